@@ -1,0 +1,61 @@
+#include "shell/Settings.h"
+#include "shell/Globals.h"
+
+#include <QDir>
+#include <QSettings>
+
+#ifndef KDR_UPDATER_PATH
+#define KDR_UPDATER_PATH "/opt/quorvex/updater/LabrigUpdater"
+#endif
+
+QString settingsFilePath()
+{
+    // Only the file name is lower-cased: the directory is a case-sensitive path here.
+    return QDir::currentPath() + QLatin1Char('/') + chipName.toLower() + QStringLiteral(".ini");
+}
+
+QString defaultUpdaterPath()
+{
+    return QStringLiteral(KDR_UPDATER_PATH);
+}
+
+void setSetting(const QString& group, const QString& key, const QVariant& value)
+{
+    QSettings s(settingsFilePath(), QSettings::IniFormat);
+    s.setValue(group + QLatin1Char('/') + key, value);
+}
+
+void removeSetting(const QString& group, const QString& key)
+{
+    QSettings s(settingsFilePath(), QSettings::IniFormat);
+    s.remove(group + QLatin1Char('/') + key);
+}
+
+QVariant getSetting(const QString& group, const QString& key, const QVariant& defaultValue)
+{
+    QSettings s(settingsFilePath(), QSettings::IniFormat);
+    const QString path = group + QLatin1Char('/') + key;
+    if (!s.contains(path))
+        s.setValue(path, defaultValue);
+    return s.value(path, defaultValue);
+}
+
+QVariant generalSetting(const QString& key)
+{
+    QVariant def;
+    if (key == QLatin1String("python_path"))
+        def = QStringLiteral("/usr/bin/python3");
+    else if (key == QLatin1String("updater_path"))
+        def = defaultUpdaterPath();
+    else if (key == QLatin1String("comm_timeout"))
+        def = 50;
+    return getSetting(QStringLiteral("General"), key, def);
+}
+
+void setIniValue(const QString& key, const QVariant& value)
+{
+    // The program-wide object lives as long as the process, as the one opened at load.
+    static QSettings* programSettings = new QSettings(settingsFilePath(), QSettings::IniFormat);
+    programSettings->setValue(key, value);
+    programSettings->sync();
+}
