@@ -7,4 +7,4 @@ QString chipName = QStringLiteral("KDR3318");
 Logs* logsApplet = nullptr;
 SpiRaw* spiRawApplet = nullptr;
 Applet* boardApplet = nullptr;
-QProgressDialog* progressDialog = nullptr;
+DialogProgressBar* progressDialog = nullptr;

@@ -6,7 +6,7 @@
 class Logs;
 class Applet;
 class SpiRaw;
-class QProgressDialog;
+class DialogProgressBar;
 
 // False while a script call (pipe line, automation call, help window's Run)
 // executes: the core's message boxes then become log lines.
@@ -19,9 +19,10 @@ extern bool dontUpdateUi;
 // program's entry sets it before anything else runs.
 extern QString chipName;
 
-// Set by MainApp::init; spiRawApplet is never cleared.
+// Set by MainApp::init; spiRawApplet is never cleared. boardApplet is the
+// program's own board window (each program has its class Board).
 extern Logs* logsApplet;
 extern SpiRaw* spiRawApplet;
 extern Applet* boardApplet;
 // The splash dialog: created by the MainApp constructor, released by MainApp::start.
-extern QProgressDialog* progressDialog;
+extern DialogProgressBar* progressDialog;
