@@ -5,6 +5,8 @@
 #include <QString>
 
 class QDrag;
+class QObject;
+class QWidget;
 
 namespace CustomControls {
 
@@ -59,6 +61,9 @@ public:
     // Returns when the drag has ended; the drag object stays until finishScriptDrag.
     void startScriptDrag(int flags);
     void finishScriptDrag();
+    // A drag of the run lines for a function, in the form that attaches to a
+    // running object; the drag is deleted before the call returns.
+    static void startRunScriptDrag(QWidget* source, const char* function, const char* arguments);
 
     // Replaces each of '(' ')' '[' ']' '.' by a blank, splits at blanks keeping
     // empty parts; 1 part: name; 2 or 3: name, field; 4: prefix, name, field;

@@ -1,1 +1,1 @@
-kdr_add_test(NAME test_settings SOURCES ${CMAKE_CURRENT_LIST_DIR}/SettingsTest.cpp LIBS kdr_shell)
+kdr_add_test(NAME test_settings SOURCES ${CMAKE_CURRENT_LIST_DIR}/SettingsTest.cpp)

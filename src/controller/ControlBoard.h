@@ -1,0 +1,137 @@
+#pragma once
+// The link to the QXMCU controller board. One object; its thread moves the
+// bytes of the serial mode between the ring buffers and the port, checks an
+// idle link with ENQ/ACK and reconnects after a failed check. The requests, the
+// connection and the port operations are called from the GUI thread.
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+
+#include "controller/RingBuffer.h"
+
+class SerialPort;
+class Variable;
+
+class ControlBoard : public QThread
+{
+    Q_OBJECT
+public:
+    enum Mode { SerialMode = 0, ScriptMode = 1, MockupMode = 2 };
+    // Kinds of traffic line; emitted at log levels 1, 2, 0 and 3.
+    enum LogType { RxLine = 0, TxLine = 1, InfoLine = 2, ErrorLine = 3 };
+
+    ControlBoard();
+    ~ControlBoard() override;
+
+    // --- connection -------------------------------------------------------
+    // "mockup", "script" or a COM port name.
+    bool connectPort(const QString& name);
+    // reason 0: by the user, 1: due to errors.
+    void disconnectBoard(int reason = 0);
+    bool isLinkOpen() const { return m_linkOpen.load(); }
+    bool setBaudrate(int rate);
+    int baudrate() const { return m_baudrate.load(); }
+    void setLinkCheckPaused(bool paused) { m_linkCheckPaused.store(paused); }
+    bool isLinkCheckPaused() const { return m_linkCheckPaused.load(); }
+    void setTimeout(int ms) { m_timeout.store(ms); }
+    int timeout() const { return m_timeout.load(); }
+    bool linkCheck();
+    void boardReset();
+    QStringList portList(bool noVirtual = false);
+    void probePorts(const QStringList& candidates, QStringList* out);
+
+    Mode mode() const { return Mode(m_mode.load()); }
+    QString portName() const;
+    QString scriptPath() const;
+    // The one COM port; the framed bootloader uses it directly.
+    SerialPort* port() const { return m_port; }
+
+    // --- raw access and stream mode ---------------------------------------
+    int bytesAvailable();
+    int writeRaw(const QByteArray& data);
+    QByteArray readRaw();
+    void startStream(const QString& command, QObject* receiver);
+    void stopStream();
+    bool isStreaming() const { return m_streaming.load(); }
+    void clearBuffers();
+    void sendNak();
+    // Restarts the mock-up value sequence.
+    void seedRandom() { m_randomState = 100; }
+    bool isReady() const { return true; }
+
+    // --- requests ---------------------------------------------------------
+    bool request(const QByteArray& command, QByteArray* reply = nullptr, int timeout = -1, int lines = -1);
+    bool serialRequest(const QByteArray& command, QByteArray* reply, int timeout, int lines);
+    void scriptRequest(const QByteArray& command, QByteArray* output);
+    void mockupReply(const QByteArray& command, QByteArray* reply);
+
+    bool set(const QString& name, const QByteArray& value);
+    bool set(const QString& name, int value);
+    bool get(const QString& name, QByteArray* value);
+    bool get(const QString& name, int* value);
+    bool setVariables(const QList<Variable>& list);
+    bool getVariables(QList<Variable>* list);
+
+    static bool replyValue(const QByteArray& reply, const QString& name, QByteArray* value);
+    static bool replyValueHex(const QByteArray& reply, const QString& name, QByteArray* value);
+    static int splitTokens(const QByteArray& text, QList<QByteArray>* tokens);
+
+    QString identify();
+    void logTraffic(int kind, const QString& text, int timeout = -1);
+    bool takeErrorFlag();
+    QString errorText() const { return m_errorText; }
+
+signals:
+    void signal_log(int type, QString text);
+    void signal_errInc();
+    void signal_warningInc();
+    void signal_tx();
+    void signal_rx();
+    void signal_stream(bool on);
+    void signal_disconnected();
+    void signal_connected(QString portName);
+    void signal_captureData(QByteArray data);
+    void signal_try_reconnect();
+
+protected:
+    void run() override;
+
+private:
+    enum class SerialOpen { Connected, Failed, NotWanted };
+    SerialOpen openSerial(const QString& name, bool reconnectAttempt);
+    void reconnect();
+    void runStream();
+    int nextRandom();
+    void restartTrafficClock() { m_trafficClock.restart(); }
+    void sleepUnlessStopped(int ms);
+
+    std::atomic<bool> m_linkCheckPaused{true};
+    QElapsedTimer m_trafficClock;
+    std::atomic<bool> m_streaming{false};
+    QByteArray m_streamCommand;
+    QPointer<QObject> m_captureReceiver;
+    std::atomic<int> m_timeout{100};
+    QString m_scriptPath;
+    QString m_portName;
+    std::atomic<int> m_baudrate{115200};
+    std::atomic<int> m_mode{SerialMode};
+    bool m_errorFlag = false;
+    QString m_errorText;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_linkOpen{false};
+    std::atomic<bool> m_reconnect{false};
+    std::atomic<bool> m_paused{false};
+    SerialPort* m_port = nullptr;
+
+    // Bumped (under linkMutex) whenever the link thread stores received bytes,
+    // so a waiting request takes the lock only when there can be a new line.
+    std::atomic<quint64> m_rxGeneration{0};
+    std::uint32_t m_randomState = 100;
+};

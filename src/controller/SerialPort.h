@@ -1,0 +1,50 @@
+#pragma once
+// One COM port ("COM1" ... "COM49"), resolved in the port directory and opened
+// exclusively: a port held by another program or by this one cannot be opened
+// and is not listed. Reads and writes give up after 5 ms. Not thread-safe: the
+// link holds linkMutex around every call.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class SerialPort
+{
+public:
+    SerialPort();
+    explicit SerialPort(const QString& name);
+    ~SerialPort();
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // Opens with 8 data bits, no parity, one stop bit, parity checking off,
+    // RTS off, at the given rate. An open port is left as it is (true).
+    bool open(const QString& name, int baud);
+    void close();
+    bool isOpen() const { return m_open; }
+    QString portName() const { return m_portName; }
+    void setPortName(const QString& name);
+
+    // All bytes in one call; the count the system took, 0 on failure.
+    int write(const QByteArray& data);
+    // Up to n bytes (at most 4096), appended to *out when given; -1 on failure.
+    int read(QByteArray* out, int n);
+    // min(bytes waiting, 4096) bytes.
+    QByteArray readAll();
+    int bytesQueued();
+    void setRts(bool high);
+    bool flush();
+    // Always 0; kept for the port type's interface.
+    int errorCode() const { return 0; }
+
+    // The COM ports (COM1 ... COM49) that can be opened now, in number order.
+    static int enumeratePorts(QStringList* list);
+
+    static constexpr int ReadBufferSize = 4096;
+    static constexpr int TimeoutMs = 5;
+
+private:
+    int m_fd = -1;
+    bool m_open = false;
+    QString m_portName;
+    char m_readBuffer[ReadBufferSize];
+};

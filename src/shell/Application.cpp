@@ -1,0 +1,45 @@
+#include "shell/Application.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include "platform/PowerMonitor.h"
+#include "shell/MainApp.h"
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    m_power = new PowerMonitor(this);
+    connect(m_power, &PowerMonitor::suspending, this, &Application::slot_suspending);
+    connect(m_power, &PowerMonitor::resumed, this, &Application::slot_resumed);
+    connect(m_power, &PowerMonitor::sessionEnding, this, &Application::slot_sessionEnding);
+}
+
+Application::~Application() = default;
+
+void Application::slot_suspending()
+{
+    MainApp::instance()->powerSuspend();
+}
+
+void Application::slot_resumed()
+{
+    MainApp::instance()->restartLocalServer();
+}
+
+void Application::slot_sessionEnding()
+{
+    qDebug().noquote() << "logout";
+}
+
+QString Application::styleSheetText()
+{
+    QFile file(QStringLiteral(":/stylesheet/stylesheet"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = file.readAll();
+    file.close();
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    return QString::fromLatin1(bytes);
+}

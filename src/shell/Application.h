@@ -1,0 +1,31 @@
+#pragma once
+// The program's QApplication: it adds the reactions to system sleep, wake-up
+// and the end of the session, which reach it through the power layer.
+#include <QApplication>
+
+class PowerMonitor;
+
+class Application : public QApplication
+{
+    Q_OBJECT
+public:
+    Application(int& argc, char** argv);
+    ~Application() override;
+
+    PowerMonitor* powerMonitor() const { return m_power; }
+
+    // The compiled style sheet ":/stylesheet/stylesheet" up to its first NUL
+    // byte, as Latin-1 text; empty when the resource is missing.
+    static QString styleSheetText();
+
+private slots:
+    // About to sleep: the connection is closed and the pipe server stopped.
+    void slot_suspending();
+    // Woken: the pipe server starts again; the user reconnects.
+    void slot_resumed();
+    // Session end: a "logout" trace line; the program is not closed here.
+    void slot_sessionEnding();
+
+private:
+    PowerMonitor* m_power = nullptr;
+};

@@ -1,0 +1,352 @@
+#include "shell/LocalServer.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QInputDialog>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStringList>
+
+#include <cmath>
+
+#include "shell/Globals.h"
+#include "shell/Logs.h"
+#include "shell/MainApp.h"
+
+namespace {
+
+// The path QLocalServer gives a plain name on this system.
+QString socketPathFor(const QString& serverName)
+{
+    if (QDir::isAbsolutePath(serverName))
+        return serverName;
+    QString dir = QDir::tempPath();
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir + serverName;
+}
+
+// A server answers on that name. A socket file nobody answers is stale and is
+// removed, so that listening on the name can work.
+bool serverAnswers(const QString& serverName)
+{
+    QLocalSocket probe;
+    probe.connectToServer(serverName);
+    if (probe.waitForConnected(500)) {
+        probe.disconnectFromServer();
+        return true;
+    }
+    if (QFile::exists(socketPathFor(serverName)))
+        QLocalServer::removeServer(serverName);
+    return false;
+}
+
+QString textUpToNul(const QByteArray& bytes)
+{
+    const int nul = bytes.indexOf('\0');
+    return QString::fromLatin1(nul < 0 ? bytes : bytes.left(nul));
+}
+
+bool isIntegerType(int type)
+{
+    return type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong;
+}
+
+QString doubleText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+double readDouble(const QString& text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+} // namespace
+
+LocalServer::LocalServer()
+{
+    if (logsApplet)
+        connect(this, SIGNAL(log(int, QString)), static_cast<QObject*>(logsApplet),
+                SLOT(slot_addLog(int, QString)));
+}
+
+LocalServer* LocalServer::instance()
+{
+    static LocalServer* server = new LocalServer;
+    return server;
+}
+
+bool LocalServer::setName(const QString& name)
+{
+    m_pipeName = checkPipeName(name);
+    return start();
+}
+
+QString LocalServer::checkPipeName(const QString& name)
+{
+    QString wanted = name;
+    while (serverAnswers(wanted)) {
+        QMessageBox box(QMessageBox::NoIcon, QString(),
+                        QStringLiteral("Pipe is already used by another software\nUse another pipename?(Yes)"),
+                        QMessageBox::Yes | QMessageBox::Close);
+        if (box.exec() != QMessageBox::Yes)
+            return QString();
+        bool ok = false;
+        const QString other = QInputDialog::getText(nullptr, QString(), QStringLiteral("Pipename"),
+                                                    QLineEdit::Normal, QString(), &ok);
+        if (ok && !other.isEmpty())
+            wanted = other;
+    }
+    return socketPathFor(wanted);
+}
+
+bool LocalServer::listenOnPipe()
+{
+    // A socket file left by a program that ended without closing it would
+    // make listening fail; a live server keeps its socket.
+    serverAnswers(m_pipeName);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    return m_server->listen(m_pipeName);
+}
+
+bool LocalServer::start()
+{
+    if (m_server) {
+        if (m_server->isListening())
+            return false;
+        if (m_pipeName.isEmpty())
+            return false;
+        const bool ok = listenOnPipe();
+        if (ok)
+            m_server->setMaxPendingConnections(1);
+        return ok;
+    }
+    qDebug().noquote() << "LocalServer:new" << QStringLiteral("\"%1\"").arg(m_pipeName);
+    m_server = new QLocalServer(this);
+    connect(m_server, &QLocalServer::newConnection, this, &LocalServer::processConnection);
+    if (m_pipeName.isEmpty())
+        return false;
+    if (listenOnPipe()) {
+        m_server->setMaxPendingConnections(1);
+        return true;
+    }
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Local server failed"),
+                    QStringLiteral("Unable to start interprocess server: \n%1.").arg(m_server->errorString()),
+                    QMessageBox::Ok);
+    box.exec();
+    return false;
+}
+
+void LocalServer::shutdown()
+{
+    if (!m_server)
+        return;
+    qDebug().noquote() << "LocalServer:shutdown";
+    m_server->close();
+    disconnect(m_server, nullptr, this, nullptr);
+    // Deferred: a request of one of its connections may still be executing
+    // further up the stack.
+    QLocalServer* server = m_server;
+    m_server = nullptr;
+    server->setParent(nullptr);
+    server->deleteLater();
+}
+
+bool LocalServer::isListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+void LocalServer::processConnection()
+{
+    while (m_server && m_server->hasPendingConnections()) {
+        QLocalSocket* socket = m_server->nextPendingConnection();
+        if (!socket)
+            break;
+        serve(socket);
+    }
+}
+
+void LocalServer::serve(QLocalSocket* socket)
+{
+    QPointer<QLocalSocket> guard(socket);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+
+    // Wait, in steps of at most 10 ms, for one complete line; give up after
+    // the window of about 100 ms since the connection was taken.
+    QElapsedTimer clock;
+    clock.start();
+    while (!socket->canReadLine() && clock.elapsed() <= 99) {
+        if (socket->state() != QLocalSocket::ConnectedState)
+            break;
+        const int left = int(100 - clock.elapsed());
+        socket->waitForReadyRead(qBound(1, left, 10));
+    }
+    if (!socket->canReadLine()) {
+        // Nothing usable came in time: the connection is dropped.
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+
+    // One read of everything that has arrived; later data is never read.
+    QByteArray input = socket->readAll();
+    // Whatever comes later on this connection is dropped unread, so that
+    // buffers do not grow and the client's close is still seen.
+    connect(socket, &QLocalSocket::readyRead, socket, [socket] { socket->skip(socket->bytesAvailable()); });
+    input.replace('\r', QByteArray());
+    const QList<QByteArray> pieces = input.split('\n');
+
+    QByteArray replies;
+    QByteArray lastExecuted;
+    bool executedAny = false;
+    for (const QByteArray& piece : pieces) {
+        if (executedAny && piece == lastExecuted)
+            continue;
+        if (piece.trimmed().isEmpty())
+            continue;
+        QString shown = QString::fromLatin1(piece);
+        shown.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        emit log(2, shown);
+        replies += execute(piece);
+        lastExecuted = piece;
+        executedAny = true;
+    }
+
+    emit log(1, QString::fromLatin1(replies));
+    // The request may have run the event loop: the client (or the server)
+    // may be gone by now.
+    if (guard && !replies.isEmpty() && guard->state() == QLocalSocket::ConnectedState) {
+        guard->write(replies);
+        guard->flush();
+    }
+    if (guard && guard->state() == QLocalSocket::UnconnectedState)
+        guard->deleteLater();
+}
+
+QByteArray LocalServer::execute(const QByteArray& line)
+{
+    static const QByteArray err = QByteArrayLiteral("err\n");
+    const QStringList fields = textUpToNul(line).split(QLatin1Char('\t'));
+    const QString& word = fields.constFirst();
+    MainApp* core = MainApp::instance();
+
+    if (word == QLatin1String("set") && fields.size() == 3) {
+        QVariant value = decodeValue(fields.at(2));
+        interactiveMode = false;
+        const bool ok = core->set(fields.at(1), value);
+        interactiveMode = true;
+        return ok ? QByteArrayLiteral("ok\n") : err;
+    }
+    if (word == QLatin1String("get") && fields.size() == 2) {
+        QVariant result;
+        interactiveMode = false;
+        const bool ok = core->get(fields.at(1), &result);
+        interactiveMode = true;
+        return ok ? encodeValue(result).toLatin1() : err;
+    }
+    if (word == QLatin1String("run") && fields.size() >= 2) {
+        QVariant p[5];
+        for (int i = 0; i < 5 && i + 2 < fields.size(); ++i)
+            p[i] = decodeValue(fields.at(i + 2));
+        QVariant result;
+        interactiveMode = false;
+        const bool ok = core->run(fields.at(1), &result, p[0], p[1], p[2], p[3], p[4]);
+        interactiveMode = true;
+        return ok ? encodeValue(result).toLatin1() : err;
+    }
+    return err;
+}
+
+QVariant LocalServer::decodeValue(const QString& field)
+{
+    if (field.isEmpty())
+        return QVariant();
+    const QChar kind = field.at(0);
+    const QString rest = field.mid(1);
+
+    if (kind == QLatin1Char('i')) {
+        if (rest.startsWith(QLatin1Char('#'))) {
+            QVariantList list;
+            const QStringList pieces = rest.mid(1).split(QLatin1Char(';'));
+            for (const QString& piece : pieces) {
+                bool ok = false;
+                const int v = piece.toInt(&ok);
+                list.append(ok ? v : 0);
+            }
+            return list;
+        }
+        bool ok = false;
+        qlonglong wide = rest.toLongLong(&ok);
+        if (!ok)
+            wide = 0;
+        if (wide & Q_INT64_C(0x80000000))
+            return QVariant(wide);
+        const int narrow = rest.toInt(&ok);
+        return QVariant(ok ? narrow : 0);
+    }
+    if (kind == QLatin1Char('f')) {
+        if (rest.startsWith(QLatin1Char('#'))) {
+            QVariantList list;
+            const QStringList pieces = rest.mid(1).split(QLatin1Char(';'));
+            for (const QString& piece : pieces)
+                list.append(readDouble(piece));
+            return list;
+        }
+        return QVariant(readDouble(rest));
+    }
+    if (kind == QLatin1Char('s'))
+        return QVariant(rest);
+    if (kind == QLatin1Char('x'))
+        return QVariant(QByteArray::fromHex(rest.toLatin1()));
+    return QVariant();
+}
+
+QString LocalServer::encodeValue(const QVariant& value)
+{
+    const int type = value.typeId();
+    switch (type) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("i1") : QStringLiteral("i0");
+    case QMetaType::Int:
+        return QStringLiteral("i") + QString::number(value.toInt());
+    case QMetaType::UInt:
+        return QStringLiteral("i") + QString::number(value.toUInt());
+    case QMetaType::LongLong:
+        return QStringLiteral("i") + QString::number(value.toLongLong());
+    case QMetaType::Double:
+        return QStringLiteral("f") + doubleText(value.toDouble());
+    case QMetaType::QString: {
+        QString text = value.toString();
+        const int nul = text.indexOf(QChar(0));
+        if (nul >= 0)
+            text.truncate(nul);
+        return QStringLiteral("s") + text;
+    }
+    case QMetaType::QByteArray:
+        return QStringLiteral("x") + QString::fromLatin1(value.toByteArray().toHex());
+    case QMetaType::QVariantList: {
+        const QVariantList list = value.toList();
+        if (list.isEmpty())
+            return QStringLiteral("None");
+        const int first = list.constFirst().typeId();
+        QString text = isIntegerType(first) ? QStringLiteral("i#")
+                       : first == QMetaType::Double ? QStringLiteral("f#")
+                                                    : QString();
+        QStringList parts;
+        for (const QVariant& element : list)
+            parts.append(element.typeId() == QMetaType::Double ? doubleText(element.toDouble())
+                                                               : element.toString());
+        return text + parts.join(QLatin1Char(';'));
+    }
+    default:
+        return QStringLiteral("None");
+    }
+}

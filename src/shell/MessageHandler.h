@@ -1,0 +1,22 @@
+#pragma once
+// The process's trace: every Qt message becomes one line of the day's log
+// file "log/<logFileName>" in the working directory.
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+// "ddMMyyyy.log" of the day the program started; set once by main.
+extern QString logFileName;
+
+// The file name for a date ("ddMMyyyy.log").
+QString logFileNameFor(const QDateTime& when);
+
+// The line written for a message ("Debug[hh:mm:ss]: text" and so on).
+QString messageLine(QtMsgType type, const QString& time, const QString& text);
+
+// Opens the file, appends the line, closes it; a fatal message aborts after
+// its line is written. Other messages go on to the handler it replaced.
+void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text);
+
+// Installs messageHandler and keeps the handler it replaces.
+void installMessageHandler();

@@ -1,0 +1,158 @@
+// The KDR3318 program as a child process, driven only through its named pipe,
+// against the simulated controller: open the port, set a half-bridge field,
+// write and read the chip, read a status field, shut down.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "support/SimController.h"
+
+class EndToEndTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void pipeSession_data();
+    void pipeSession();
+    void controllerLines();
+
+private:
+    QByteArray exchange(const QByteArray& line, int timeoutMs = 10000);
+    QTemporaryDir dir;
+    QString socketPath;
+    QProcess program;
+    std::unique_ptr<SimController> sim;
+};
+
+QByteArray EndToEndTest::exchange(const QByteArray& line, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(2000))
+        return "no connection";
+    socket.write(line + '\n');
+    socket.flush();
+    QByteArray reply;
+    QElapsedTimer clock;
+    clock.start();
+    // Replies of get and run carry no line end: take what comes until the
+    // program has been quiet for a moment after the first bytes.
+    while (clock.elapsed() < timeoutMs) {
+        if (socket.waitForReadyRead(reply.isEmpty() ? 100 : 300))
+            reply += socket.readAll();
+        else if (!reply.isEmpty() || socket.state() != QLocalSocket::ConnectedState)
+            break;
+    }
+    socket.disconnectFromServer();
+    return reply;
+}
+
+void EndToEndTest::initTestCase()
+{
+    const QString exe = qEnvironmentVariable("KDR3318_EXE");
+    if (exe.isEmpty() || !QFileInfo(exe).isExecutable())
+        QSKIP("the KDR3318 program was not built");
+    QVERIFY(dir.isValid());
+    const QString ports = dir.filePath(QStringLiteral("ports"));
+    const QString work = dir.filePath(QStringLiteral("work"));
+    const QString temp = dir.filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(ports) && QDir().mkpath(work) && QDir().mkpath(temp));
+    sim = std::make_unique<SimController>(ports, QStringLiteral("COM3"));
+    QVERIFY(sim->start());
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KDR_PORT_DIR"), ports);
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(work);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(exe, {});
+    QVERIFY(program.waitForStarted(5000));
+
+    // The pipe's socket is named after the program, in its temporary directory.
+    socketPath = QDir(temp).filePath(QStringLiteral("KDR3318"));
+    QElapsedTimer clock;
+    clock.start();
+    bool up = false;
+    while (!up && clock.elapsed() < 60000 && program.state() == QProcess::Running) {
+        QLocalSocket probe;
+        probe.connectToServer(socketPath);
+        up = probe.waitForConnected(200);
+        if (!up)
+            QTest::qWait(100);
+    }
+    QVERIFY2(up, "the program's pipe never answered");
+}
+
+void EndToEndTest::cleanupTestCase()
+{
+    if (program.state() != QProcess::NotRunning) {
+        exchange("run\tMAINAPP.shutdown", 2000);
+        if (!program.waitForFinished(15000)) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+    if (sim)
+        sim->stop();
+}
+
+void EndToEndTest::pipeSession_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+    // Without a link a set is refused.
+    QTest::newRow("set before open") << QByteArray("set\tBoard.SPI_IN_WR[HBEN1]\ti1") << QByteArray("err\n");
+    QTest::newRow("open") << QByteArray("run\tMAINAPP.open\tsCOM3") << QByteArray("i1");
+    QTest::newRow("set enable") << QByteArray("set\tBoard.SPI_IN_WR[HBEN1]\ti1") << QByteArray("ok\n");
+    QTest::newRow("set configuration") << QByteArray("set\tBoard.SPI_IN_WR[HBCNF1]\ti1") << QByteArray("ok\n");
+    QTest::newRow("read field back") << QByteArray("get\tBoard.SPI_IN_WR[HBEN1]") << QByteArray("i1");
+    // The word 0x0082 goes out and comes back: HBST1 (bits 1 and 2) reads 1.
+    QTest::newRow("write and read") << QByteArray("run\tBoard.WriteRead") << QByteArray("i1");
+    QTest::newRow("status field") << QByteArray("get\tBoard.SPI_OUT_WR[HBST1]") << QByteArray("i1");
+    QTest::newRow("whole output word") << QByteArray("get\tBoard.SPI_OUT_WR") << QByteArray("i130");
+    QTest::newRow("unknown item") << QByteArray("set\tBoard.NOSUCH\ti1") << QByteArray("err\n");
+}
+
+void EndToEndTest::pipeSession()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    QByteArray answer = exchange(request);
+    // The pipe answers before the program has scanned its ports; until then
+    // the port is unknown and "open" gives no value.
+    QElapsedTimer clock;
+    clock.start();
+    while (request.contains("MAINAPP.open") && answer == "None" && clock.elapsed() < 30000) {
+        QTest::qWait(200);
+        answer = exchange(request);
+    }
+    QCOMPARE(answer, reply);
+}
+
+void EndToEndTest::controllerLines()
+{
+    const QList<QByteArray> lines = sim->receivedLines();
+    const int pin = int(lines.indexOf("set DIO10=0"));
+    const int data = int(lines.indexOf("set SPI0CS0DATA=020082"));
+    QVERIFY2(pin >= 0, "no resume lines");
+    QVERIFY(lines.lastIndexOf("*IDN?") < pin);
+    QCOMPARE(lines.value(pin + 1), QByteArray("set KDR3317SPI0CS0RPT=00050005020000"));
+    QCOMPARE(lines.value(pin + 2), QByteArray("set SPI0CONF"));
+    QVERIFY2(data > pin, "the word was not written");
+    QCOMPARE(lines.value(data + 1), QByteArray("get SPI0CS0DATA"));
+    // Field sets and gets change only the model.
+    QCOMPARE(lines.count("set SPI0CS0DATA=020082"), 1);
+    QVERIFY(!lines.contains("get DIO10"));
+}
+
+QTEST_MAIN(EndToEndTest)
+#include "EndToEndTest.moc"

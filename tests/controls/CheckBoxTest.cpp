@@ -1,0 +1,160 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "controls/CheckBox.h"
+#include "ControlTestSupport.h"
+
+using CustomControls::CheckBox;
+
+class CheckBoxTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void classShape();
+    void setValue_data();
+    void setValue();
+    void userClick_data();
+    void userClick();
+    void refreshDoesNotCallBack();
+    void doubleClick();
+    void bindingNamesAndTooltip();
+    void ctrlOverlay_data();
+    void ctrlOverlay();
+};
+
+void CheckBoxTest::classShape()
+{
+    CheckBox box;
+    QCOMPARE(QString::fromLatin1(box.metaObject()->className()), QStringLiteral("CustomControls::CheckBox"));
+    QCOMPARE(box.qt_metacast("UniversalControl"), static_cast<void*>(static_cast<UniversalControl*>(&box)));
+    QCOMPARE(box.kind(), 1);
+    QVERIFY(box.isEditable());
+    QVERIFY(!box.isBound());
+}
+
+void CheckBoxTest::setValue_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("0") << 0.0 << false;
+    QTest::newRow("1") << 1.0 << true;
+    QTest::newRow("0.5") << 0.5 << true;
+    QTest::newRow("-1") << -1.0 << true;
+}
+
+void CheckBoxTest::setValue()
+{
+    QFETCH(double, value);
+    QFETCH(bool, checked);
+    CheckBox box;
+    box.setValue(value);
+    QCOMPARE(box.isChecked(), checked);
+    QCOMPARE(box.value(), checked ? 1.0 : 0.0);
+}
+
+void CheckBoxTest::userClick_data()
+{
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<bool>("toggles");
+    QTest::newRow("editable") << true << true;
+    QTest::newRow("not editable") << false << false;
+}
+
+void CheckBoxTest::userClick()
+{
+    QFETCH(bool, editable);
+    QFETCH(bool, toggles);
+    QWidget top;
+    auto* box = new CheckBox(&top);
+    box->setText(QStringLiteral("bit"));
+    box->setAccessibleName(QStringLiteral("SPI_IN_WR[HBEN1]"));
+    box->resize(120, 30);
+    QVERIFY(ControlTest::showActive(&top));
+    ControlTest::Receiver receiver;
+    receiver.refresh = false;
+    box->setEditable(editable);
+    box->connectTrigger("1slot_ControlTriggered()", &receiver);
+    QVERIFY(box->isBound());
+    QCOMPARE(box->isEditable(), editable);
+
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, 15));
+    QCOMPARE(box->isChecked(), toggles);
+    QCOMPARE(receiver.triggered, toggles ? 1 : 0);
+
+    box->disconnectTrigger();
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, 15));
+    QCOMPARE(receiver.triggered, toggles ? 1 : 0);
+    QVERIFY(box->isBound());
+}
+
+void CheckBoxTest::refreshDoesNotCallBack()
+{
+    CheckBox box;
+    ControlTest::Receiver receiver;
+    box.connectTrigger("1slot_ControlTriggered()", &receiver);
+    QSignalSpy toggled(&box, &QCheckBox::toggled);
+    box.setValue(1);
+    QCOMPARE(toggled.count(), 1);
+    QCOMPARE(receiver.triggered, 0);
+}
+
+void CheckBoxTest::doubleClick()
+{
+    QWidget top;
+    auto* box = new CheckBox(&top);
+    box->setText(QStringLiteral("bit"));
+    box->resize(120, 30);
+    QVERIFY(ControlTest::showActive(&top));
+    QSignalSpy doubles(box, &CheckBox::doubleClick);
+    QSignalSpy clicks(box, &QAbstractButton::clicked);
+    QSignalSpy toggles(box, &QAbstractButton::toggled);
+    QTest::mouseDClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, 15));
+    QCOMPARE(doubles.count(), 1);
+    QCOMPARE(clicks.count(), 2);
+    QCOMPARE(toggles.count(), 2);
+    QVERIFY(!box->isChecked());
+}
+
+void CheckBoxTest::bindingNamesAndTooltip()
+{
+    CheckBox box;
+    box.setAccessibleName(QStringLiteral("SPI_IN_WR[HBEN1]"));
+    QCOMPARE(box.bindingName(0), QStringLiteral("HBEN1"));
+    QCOMPARE(box.bindingName(1), QStringLiteral("SPI_IN_WR"));
+    QCOMPARE(box.bindingName(2), QStringLiteral("SPI_IN_WR[HBEN1]"));
+    QCOMPARE(box.toolTipText(), QStringLiteral("<font color=blue>SPI_IN_WR[HBEN1]</><br><font color=grey></>"));
+
+    box.setDescription(QStringLiteral("Enable half-bridge 1"));
+    box.setAccessibleName(QStringLiteral("ENABLECHIP"));
+    // The binding keeps the names as first read; the tooltip is built anew.
+    QCOMPARE(box.bindingName(1), QStringLiteral("SPI_IN_WR"));
+    QCOMPARE(box.bindingName(2), QStringLiteral("SPI_IN_WR[HBEN1]"));
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), QPoint(2, 2));
+    QApplication::sendEvent(&box, &help);
+    QCOMPARE(box.toolTip(), QStringLiteral("<font color=blue>ENABLECHIP</><br><font color=grey>Enable half-bridge 1</>"));
+}
+
+void CheckBoxTest::ctrlOverlay_data()
+{
+    QTest::addColumn<bool>("bound");
+    QTest::newRow("unbound") << false;
+    QTest::newRow("bound") << true;
+}
+
+void CheckBoxTest::ctrlOverlay()
+{
+    QFETCH(bool, bound);
+    QWidget top;
+    auto* box = new CheckBox(&top);
+    box->setText(QStringLiteral("bit"));
+    box->resize(90, 30);
+    QVERIFY(ControlTest::showActive(&top));
+    ControlTest::Receiver receiver;
+    if (bound)
+        box->connectTrigger("1slot_ControlTriggered()", &receiver);
+    // A check box paints the highlight bound or not.
+    QVERIFY(ControlTest::isOrangeOverlay(ControlTest::renderOverlay(box)));
+}
+
+QTEST_MAIN(CheckBoxTest)
+#include "CheckBoxTest.moc"

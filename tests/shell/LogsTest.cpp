@@ -1,0 +1,405 @@
+// The log window: which lines are shown and counted at which level, the
+// controller link's extra error counting, the counter label, the horn, the
+// command line's bytes, word translation and the text view.
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutex>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QtTest>
+
+#include "controller/ControlBoard.h"
+#include "platform/ToneSink.h"
+#include "shell/LogText.h"
+#include "shell/Logs.h"
+
+namespace {
+
+class RecordingSink : public ToneSink
+{
+public:
+    bool beep(int frequency, int milliseconds) override
+    {
+        QMutexLocker lock(&mutex);
+        tones.append(qMakePair(frequency, milliseconds));
+        return true;
+    }
+    int count()
+    {
+        QMutexLocker lock(&mutex);
+        return tones.size();
+    }
+    QList<QPair<int, int>> recorded()
+    {
+        QMutexLocker lock(&mutex);
+        return tones;
+    }
+    QMutex mutex;
+    QList<QPair<int, int>> tones;
+};
+
+// Where a line comes from: a direct call, the controller link, another sender.
+enum Source { Direct = 0, Link = 1, Other = 2 };
+
+struct Line
+{
+    int source;
+    int type;
+    QString text;
+};
+
+QString label(int errors, int warnings, int information)
+{
+    return QStringLiteral("Err:<b><font color=red>%1</b></font> Warn:<font color=magenta>%2</font> Inf:<font color=black>%3</font>")
+        .arg(errors).arg(warnings).arg(information);
+}
+
+QStringList shownLines(Logs& logs)
+{
+    const QString text = logs.logText()->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+using Lines = QList<Line>;
+Q_DECLARE_METATYPE(Lines)
+
+class OtherSender : public QObject
+{
+    Q_OBJECT
+signals:
+    void signal_log(int type, QString text);
+};
+
+class LogsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void showsAndCounts_data();
+    void showsAndCounts();
+    void hornPlaysOneMelodyPerErrorLine_data();
+    void hornPlaysOneMelodyPerErrorLine();
+    void clearEmptiesTextAndCounters();
+    void initResetsCounters();
+    void commandBytes_data();
+    void commandBytes();
+    void translation_data();
+    void translation();
+    void translationOffPassesText();
+    void windowLayout();
+    void newestLineShownFromItsStartAndHighlighted();
+    void readOnlyViewHasNoHighlight();
+
+private:
+    void feed(const Lines& lines);
+
+    RecordingSink sink;
+    ControlBoard* link = nullptr;
+    OtherSender other;
+    Logs* logs = nullptr;
+};
+
+void LogsTest::initTestCase()
+{
+    ToneSink::setInstance(&sink);
+    link = new ControlBoard;
+}
+
+void LogsTest::cleanupTestCase()
+{
+    delete link;
+    ToneSink::setInstance(nullptr);
+}
+
+void LogsTest::init()
+{
+    logs = new Logs;
+    QVERIFY(logs->init());
+    connect(link, &ControlBoard::signal_log, logs, &Logs::slot_addLog, Qt::DirectConnection);
+    connect(&other, &OtherSender::signal_log, logs, &Logs::slot_addLog, Qt::DirectConnection);
+    QMutexLocker lock(&sink.mutex);
+    sink.tones.clear();
+}
+
+void LogsTest::cleanup()
+{
+    // Let every melody started by the test end before the next one counts.
+    QTest::qWait(0);
+    QTRY_VERIFY_WITH_TIMEOUT(sink.count() % 3 == 0, 2000);
+    delete logs->dockWindow;   // the dock owns the window
+    logs = nullptr;
+}
+
+void LogsTest::feed(const Lines& lines)
+{
+    for (const Line& line : lines) {
+        switch (line.source) {
+        case Direct: logs->slot_addLog(line.type, line.text); break;
+        case Link: emit link->signal_log(line.type, line.text); break;
+        default: emit other.signal_log(line.type, line.text); break;
+        }
+    }
+}
+
+void LogsTest::showsAndCounts_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<Lines>("lines");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<int>("errors");
+    QTest::addColumn<int>("warnings");
+    QTest::addColumn<int>("information");
+
+    QTest::newRow("closed: information dropped, warning kept")
+        << false << Lines{{Other, 0, "info"}, {Other, 3, "careful"}}
+        << QStringList{"careful"} << 0 << 1 << 0;
+    QTest::newRow("open: information shown and counted")
+        << true << Lines{{Other, 0, "info"}} << QStringList{"info"} << 0 << 0 << 1;
+    QTest::newRow("closed: received and sent dropped")
+        << false << Lines{{Other, 1, "rx"}, {Other, 2, "tx"}} << QStringList{} << 0 << 0 << 0;
+    QTest::newRow("open: received and sent shown, not counted")
+        << true << Lines{{Other, 1, "rx"}, {Other, 2, "tx"}} << QStringList{"rx", "tx"} << 0 << 0 << 0;
+    QTest::newRow("error always shown and counted")
+        << false << Lines{{Direct, 4, "broken"}} << QStringList{"broken"} << 1 << 0 << 0;
+    QTest::newRow("levels outside 0..4 dropped")
+        << true << Lines{{Direct, -1, "minus"}, {Direct, 5, "five"}, {Link, 7, "a:err"}}
+        << QStringList{} << 0 << 0 << 0;
+    QTest::newRow("link: two err tokens, window open")
+        << true << Lines{{Link, 1, "set:err(x) get:err"}} << QStringList{"set:err(x) get:err"} << 2 << 0 << 0;
+    QTest::newRow("link: err tokens count while closed")
+        << false << Lines{{Link, 1, "a:err b:err c:err"}} << QStringList{} << 3 << 0 << 0;
+    QTest::newRow("link: err needs word characters before the colon")
+        << true << Lines{{Link, 1, ":err :error x:er"}} << QStringList{":err :error x:er"} << 0 << 0 << 0;
+    QTest::newRow("link: ok line counts nothing")
+        << true << Lines{{Link, 1, "value=5"}} << QStringList{"value=5"} << 0 << 0 << 0;
+    QTest::newRow("link: error line is a warning and an error")
+        << false << Lines{{Link, 3, "Disconnect due to errors"}}
+        << QStringList{"Disconnect due to errors"} << 1 << 1 << 0;
+    QTest::newRow("link: sent err tokens are not counted")
+        << true << Lines{{Link, 2, "set a:err"}} << QStringList{"set a:err"} << 0 << 0 << 0;
+    QTest::newRow("other senders: err tokens not counted")
+        << true << Lines{{Other, 1, "x:err"}, {Direct, 1, "y:err"}, {Other, 3, "w"}}
+        << QStringList{"x:err", "y:err", "w"} << 0 << 1 << 0;
+    QTest::newRow("link: information counted when shown")
+        << true << Lines{{Link, 0, "connected"}} << QStringList{"connected"} << 0 << 0 << 1;
+    QTest::newRow("html lines shown as text")
+        << true << Lines{{Other, 3, "<font color=red>MCU.RX_ERROR &lt;b&gt;</font>"}}
+        << QStringList{"MCU.RX_ERROR <b>"} << 0 << 1 << 0;
+}
+
+void LogsTest::showsAndCounts()
+{
+    QFETCH(bool, open);
+    QFETCH(Lines, lines);
+    QFETCH(QStringList, shown);
+    QFETCH(int, errors);
+    QFETCH(int, warnings);
+    QFETCH(int, information);
+
+    logs->hornButton()->setChecked(false);
+    if (open)
+        logs->dockWindow->show();
+    feed(lines);
+    QCOMPARE(shownLines(*logs), shown);
+    QCOMPARE(logs->errorCount(), errors);
+    QCOMPARE(logs->warningCount(), warnings);
+    QCOMPARE(logs->informationCount(), information);
+    QCOMPARE(logs->statusLabel()->text(), label(errors, warnings, information));
+    QCOMPARE(logs->statusLabel()->toolTip(), logs->statusLabel()->text());
+
+    // Lines that arrived while closed are not kept for a later opening.
+    if (!open) {
+        logs->dockWindow->show();
+        QCOMPARE(shownLines(*logs), shown);
+    }
+}
+
+void LogsTest::hornPlaysOneMelodyPerErrorLine_data()
+{
+    QTest::addColumn<bool>("horn");
+    QTest::addColumn<Lines>("lines");
+    QTest::addColumn<int>("melodies");
+    QTest::newRow("horn on, one error") << true << Lines{{Other, 4, "e"}} << 1;
+    QTest::newRow("horn on, three errors at once")
+        << true << Lines{{Other, 4, "e1"}, {Direct, 4, "e2"}, {Other, 4, "e3"}} << 3;
+    QTest::newRow("horn off") << false << Lines{{Other, 4, "e"}} << 0;
+    QTest::newRow("controller errors never play")
+        << true << Lines{{Link, 3, "line error"}, {Link, 1, "a:err"}, {Other, 3, "warn"}} << 0;
+}
+
+void LogsTest::hornPlaysOneMelodyPerErrorLine()
+{
+    QFETCH(bool, horn);
+    QFETCH(Lines, lines);
+    QFETCH(int, melodies);
+
+    QVERIFY(logs->hornButton()->isCheckable());
+    QVERIFY(logs->hornButton()->isChecked());   // on at start
+    logs->hornButton()->setChecked(horn);
+    feed(lines);
+    QTRY_COMPARE_WITH_TIMEOUT(sink.count(), 3 * melodies, 3000);
+    QTest::qWait(50);
+    QCOMPARE(sink.count(), 3 * melodies);
+    if (melodies > 0) {
+        const QList<QPair<int, int>> tones = sink.recorded();
+        for (const auto& tone : tones)
+            QVERIFY(tone == qMakePair(1000, 100) || tone == qMakePair(1200, 200) || tone == qMakePair(2000, 100));
+        QCOMPARE(tones.count(qMakePair(1200, 200)), melodies);
+    }
+}
+
+void LogsTest::clearEmptiesTextAndCounters()
+{
+    logs->hornButton()->setChecked(false);
+    logs->dockWindow->show();
+    feed({{Other, 4, "e"}, {Other, 3, "w"}, {Other, 0, "i"}});
+    QCOMPARE(logs->statusLabel()->text(), label(1, 1, 1));
+    QPushButton* clear = nullptr;
+    for (QPushButton* button : logs->findChildren<QPushButton*>()) {
+        if (button->text() == "Clear")
+            clear = button;
+    }
+    QVERIFY(clear);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QVERIFY(logs->logText()->toPlainText().isEmpty());
+    QCOMPARE(logs->statusLabel()->text(), label(0, 0, 0));
+    QCOMPARE(logs->statusLabel()->toolTip(), label(0, 0, 0));
+}
+
+void LogsTest::initResetsCounters()
+{
+    logs->hornButton()->setChecked(false);
+    feed({{Other, 4, "e"}, {Other, 3, "w"}});
+    QVERIFY(logs->init());
+    QCOMPARE(logs->errorCount(), 0);
+    QCOMPARE(logs->warningCount(), 0);
+    QVERIFY(logs->logText()->toPlainText().isEmpty());
+    QCOMPARE(logs->statusLabel()->text(), label(0, 0, 0));
+}
+
+void LogsTest::commandBytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain command gets a line end") << "get SPI0CS0DATA" << QByteArray("get SPI0CS0DATA\n");
+    QTest::newRow("two commands") << "set a=1<cr>get a" << QByteArray("set a=1\nget a\n");
+    QTest::newRow("ending with <cr>") << "*IDN?<cr>" << QByteArray("*IDN?\n");
+    QTest::newRow("two <cr> at the end") << "x<cr><cr>" << QByteArray("x\n\n");
+    QTest::newRow("empty line") << "" << QByteArray("\n");
+    QTest::newRow("upper case CR is text") << "a<CR>" << QByteArray("a<CR>\n");
+    QTest::newRow("latin-1") << QString::fromLatin1("set t=\xb5") << QByteArray("set t=\xb5\n");
+}
+
+void LogsTest::commandBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(logs->commandBytes(text), bytes);
+}
+
+void LogsTest::translation_data()
+{
+    QTest::addColumn<QStringList>("controllerWords");
+    QTest::addColumn<QStringList>("shownWords");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QString>("result");
+
+    const QStringList known{"HBEN1", "CS", " ", "XTRA"};
+    const QStringList shown{"Enable1", "Select", "blank"};
+    QTest::newRow("to the user") << known << shown << "set HBEN1=1 CS" << 0 << "set Enable1=1 Select";
+    QTest::newRow("to the controller") << known << shown << "set Enable1=1 Select" << 1 << "set HBEN1=1 CS";
+    QTest::newRow("whole words only") << known << shown << "HBEN10 xCS" << 0 << "HBEN10 xCS";
+    QTest::newRow("entries beyond the shown list are ignored") << known << shown << "XTRA" << 0 << "XTRA";
+    QTest::newRow("replacement is not scanned again")
+        << QStringList{"A", "B"} << QStringList{"B", "C"} << "A B" << 0 << "B C";
+    QTest::newRow("first key in key order wins")
+        << QStringList{"Zeta", "Alpha"} << QStringList{"same", "same"} << "same" << 1 << "Alpha";
+    QTest::newRow("words next to punctuation")
+        << QStringList{"b"} << QStringList{"B"} << "a,b;b" << 0 << "a,B;B";
+}
+
+void LogsTest::translation()
+{
+    QFETCH(QStringList, controllerWords);
+    QFETCH(QStringList, shownWords);
+    QFETCH(QString, text);
+    QFETCH(int, direction);
+    QFETCH(QString, result);
+    logs->setTranslations(controllerWords, shownWords);
+    QCOMPARE(logs->translate(text, direction), result);
+}
+
+void LogsTest::translationOffPassesText()
+{
+    auto* box = logs->findChild<QCheckBox*>();
+    QVERIFY(box);
+    QCOMPARE(box->text(), QString("Translater"));
+    QVERIFY(!box->isChecked());
+    QVERIFY(box->isHidden());
+    QCOMPARE(logs->translate("set HBEN1=1", 0), QString("set HBEN1=1"));
+    logs->setTranslations({"HBEN1"}, {"E1"});
+    QVERIFY(box->isChecked());
+    QVERIFY(!box->isHidden());
+    box->setChecked(false);
+    QCOMPARE(logs->translate("set HBEN1=1", 0), QString("set HBEN1=1"));
+}
+
+void LogsTest::windowLayout()
+{
+    QCOMPARE(logs->objectName(), QString("Logs"));
+    QCOMPARE(logs->windowTitle(), QString("Logs"));
+    QVERIFY(logs->dockWindow);
+    QCOMPARE(logs->dockWindow->windowTitle(), QString("Logs"));
+    QVERIFY(logs->dockWindow->isHidden());
+    QCOMPARE(logs->hornButton()->size(), QSize(23, 23));
+    QVERIFY(logs->hornButton()->text().isEmpty());
+    QCOMPARE(logs->statusLabel()->width(), 120);
+    QCOMPARE(logs->logText()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QVERIFY(!logs->logText()->isReadOnly());
+    QCOMPARE(logs->logText()->font().family(), QString("Consolas"));
+    QCOMPARE(logs->action(), logs->dockWindow->toggleViewAction());
+}
+
+void LogsTest::newestLineShownFromItsStartAndHighlighted()
+{
+    logs->dockWindow->resize(200, 150);
+    logs->dockWindow->show();
+    const QString longLine = QString(300, QLatin1Char('x'));
+    for (int i = 0; i < 40; ++i)
+        logs->slot_addLog(3, longLine + QString::number(i));
+    LogText* view = logs->logText();
+    const QTextCursor cursor = view->textCursor();
+    QCOMPARE(cursor.block().text(), longLine + "39");
+    QCOMPARE(cursor.positionInBlock(), 0);
+    QCOMPARE(view->horizontalScrollBar()->value(), 0);
+    QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+    QTRY_COMPARE(view->extraSelections().size(), 1);
+    const QTextEdit::ExtraSelection selection = view->extraSelections().first();
+    QCOMPARE(selection.format.background().color(), QColor(192, 192, 192, 100));
+    QVERIFY(selection.format.property(QTextFormat::FullWidthSelection).toBool());
+    QVERIFY(!selection.cursor.hasSelection());
+    QCOMPARE(selection.cursor.block().text(), longLine + "39");
+}
+
+void LogsTest::readOnlyViewHasNoHighlight()
+{
+    LogText view;
+    view.appendLine("a");
+    QTRY_COMPARE(view.extraSelections().size(), 1);
+    view.setReadOnly(true);
+    view.appendLine("b");
+    QTRY_COMPARE(view.extraSelections().size(), 0);
+}
+
+QTEST_MAIN(LogsTest)
+#include "LogsTest.moc"

@@ -1,0 +1,293 @@
+// Configuration directories in the settings file, workspace files written
+// through the window-choice and file dialogs, read back with their odd lines,
+// and the autoload of marked files.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSettings>
+
+#include "CoreTestSupport.h"
+#include "shell/Application.h"
+#include "shell/DialogCheckBoxes.h"
+#include "shell/MainWindow.h"
+#include "shell/MdiArea.h"
+#include "shell/Settings.h"
+
+namespace {
+QString g_dir;
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(bytes);
+    return true;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QVariant storedPath(int index)
+{
+    QSettings ini(settingsFilePath(), QSettings::IniFormat);
+    return ini.value(QStringLiteral("General/_Path%1").arg(index));
+}
+
+bool hasStoredKey(int index)
+{
+    QSettings ini(settingsFilePath(), QSettings::IniFormat);
+    return ini.contains(QStringLiteral("General/_Path%1").arg(index));
+}
+} // namespace
+
+class WorkspaceTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void configPathsFromSettings();
+    void loadOddFiles_data();
+    void loadOddFiles();
+    void loadMissingFileDoesNothing();
+    void autoload();
+    void saveWithoutActiveWindow();
+    void saveActiveWindowFirstAndTicked();
+    void saveIntoOtherDirectoryAddsItOnce();
+    void saveCancelled();
+
+private:
+    // Ticks the named boxes of the window choice, then presses OK; then
+    // gives the file dialog the path.
+    void answerSave(const QStringList& tick, const QString& path);
+
+    StandInApplet* m_spi = nullptr;
+    StandInApplet* m_board = nullptr;
+    MainApp* m_core = nullptr;
+    QStringList m_shownItems;
+    QStringList m_preTicked;
+    QString m_dialogTitle;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+};
+
+void WorkspaceTest::initTestCase()
+{
+    QVERIFY(!g_dir.isEmpty());
+    m_core = MainApp::instance();
+    mainApp = m_core;
+    m_core->setProfile(standInProfile(&m_spi, &m_board));
+    QVERIFY(m_core->init());
+    m_core->start();
+}
+
+void WorkspaceTest::init()
+{
+    QFile::remove(settingsFilePath());
+    m_spi->loaded.clear();
+    m_board->loaded.clear();
+    m_spi->state = "a:1\nb:2\n";
+    m_board->state = "c:3\n";
+    m_shownItems.clear();
+    m_preTicked.clear();
+    m_answerer.reset();
+}
+
+void WorkspaceTest::configPathsFromSettings()
+{
+    const QString cwd = QDir::currentPath();
+    QCOMPARE(m_core->configPaths(), QStringList{cwd});
+    // Reading the first missing index leaves an invalid entry there.
+    QVERIFY(hasStoredKey(0));
+    QVERIFY(!storedPath(0).isValid() || storedPath(0).toString().isEmpty());
+
+    m_core->addConfigPath(cwd);
+    QVERIFY(!storedPath(0).isValid() || storedPath(0).toString().isEmpty());
+
+    const QString one = g_dir + QStringLiteral("/one");
+    const QString two = g_dir + QStringLiteral("/two");
+    m_core->addConfigPath(one);
+    QCOMPARE(storedPath(0).toString(), one);
+    m_core->addConfigPath(one);
+    m_core->addConfigPath(two);
+    QCOMPARE(storedPath(1).toString(), two);
+    QCOMPARE(m_core->configPaths(), (QStringList{cwd, one, two}));
+    // Directories are compared exactly.
+    m_core->addConfigPath(one + QLatin1Char('/'));
+    QCOMPARE(storedPath(2).toString(), one + QLatin1Char('/'));
+}
+
+void WorkspaceTest::loadOddFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QList<QByteArray>>("spi");
+    QTest::addColumn<QList<QByteArray>>("board");
+    using L = QList<QByteArray>;
+
+    QTest::newRow("as written") << QByteArray("SpiRaw\n{\na:1\nb:2\n\n}\nBoard\n{\nc:3\n\n}\n")
+                                << L{"a:1\nb:2\n\n"} << L{"c:3\n\n"};
+    QTest::newRow("autoload lines ignored anywhere")
+        << QByteArray("# @AutoLoad\nBoard\n{\nx:1\n@AUTOLOAD inside\ny:2\n}\n") << L{} << L{"x:1\ny:2\n"};
+    QTest::newRow("unknown applet skipped, neighbours loaded")
+        << QByteArray("SpiRaw\n{\na:1\n}\nNobody\n{\nz:9\n}\nBoard\n{\nc:3\n}\n") << L{"a:1\n"} << L{"c:3\n"};
+    QTest::newRow("last line without line end") << QByteArray("Board\n{\nc:3\n}") << L{} << L{"c:3\n"};
+    QTest::newRow("block left open is dropped") << QByteArray("Board\n{\nc:3\n") << L{} << L{};
+    QTest::newRow("long item line reaches the applet whole")
+        << (QByteArray("Board\n{\nk:") + QByteArray(3000, 'x') + "\n}\n") << L{} << L{QByteArray("k:") + QByteArray(3000, 'x') + "\n"};
+    QTest::newRow("name is trimmed") << QByteArray("  Board \t\n{\nc:1\n}\n") << L{} << L{"c:1\n"};
+    QTest::newRow("closing brace outside a block is a name")
+        << QByteArray("}\n{\nq:1\n}\nBoard\n{\nc:1\n}\n") << L{} << L{"c:1\n"};
+    QTest::newRow("block before any name") << QByteArray("{\nq:1\n}\n") << L{} << L{};
+    QTest::newRow("brace with blank is no block") << QByteArray("Board\n{ \nc:1\n}\n") << L{} << L{};
+    QTest::newRow("name case matters") << QByteArray("board\n{\nc:1\n}\n") << L{} << L{};
+    QTest::newRow("a second block keeps the applet")
+        << QByteArray("Board\n{\na:1\n}\n{\nb:2\n}\n") << L{} << L{"a:1\n", "b:2\n"};
+    QTest::newRow("empty file") << QByteArray() << L{} << L{};
+}
+
+void WorkspaceTest::loadOddFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QList<QByteArray>, spi);
+    QFETCH(QList<QByteArray>, board);
+    const QString path = g_dir + QStringLiteral("/odd.labrig");
+    QVERIFY(writeFile(path, content));
+    m_core->loadWorkspace(path);
+    QCOMPARE(m_spi->loaded, spi);
+    QCOMPARE(m_board->loaded, board);
+}
+
+void WorkspaceTest::loadMissingFileDoesNothing()
+{
+    m_core->loadWorkspace(g_dir + QStringLiteral("/missing.labrig"));
+    QVERIFY(m_board->loaded.isEmpty());
+}
+
+void WorkspaceTest::autoload()
+{
+    const QString other = g_dir + QStringLiteral("/configs");
+    QVERIFY(QDir().mkpath(other));
+    m_core->addConfigPath(other);
+    QVERIFY(writeFile(other + QStringLiteral("/b_marked.labrig"), "# @AutoLoad\nBoard\n{\nfrom:other\n}\n"));
+    QVERIFY(writeFile(other + QStringLiteral("/A_plain.labrig"), "Board\n{\nfrom:plain\n}\n"));
+    QVERIFY(writeFile(other + QStringLiteral("/c_late.labrig"), "Board\n@autoload\n{\nfrom:late\n}\n"));
+    QVERIFY(writeFile(other + QStringLiteral("/d_other.txt"), "@autoload\nBoard\n{\nfrom:txt\n}\n"));
+    QVERIFY(writeFile(QDir::currentPath() + QStringLiteral("/w.labrig"), "@autoload\nBoard\n{\nfrom:cwd\n}\n"));
+
+    m_core->autoloadWorkspaces();
+    QCOMPARE(m_board->loaded, (QList<QByteArray>{"from:cwd\n", "from:other\n"}));
+    QFile::remove(QDir::currentPath() + QStringLiteral("/w.labrig"));
+}
+
+void WorkspaceTest::answerSave(const QStringList& tick, const QString& path)
+{
+    m_answerer = std::make_unique<ModalAnswerer>([this, tick, path](QWidget* modal) {
+        if (auto* choice = qobject_cast<DialogCheckBoxes*>(modal)) {
+            m_dialogTitle = choice->windowTitle();
+            for (QCheckBox* box : choice->findChildren<QCheckBox*>()) {
+                m_shownItems << box->text();
+                if (box->isChecked())
+                    m_preTicked << box->text();
+                if (tick.contains(box->text()) != box->isChecked())
+                    box->click();
+            }
+            if (tick.isEmpty())
+                choice->buttonBox()->button(QDialogButtonBox::Cancel)->click();
+            else
+                choice->buttonBox()->button(QDialogButtonBox::Ok)->click();
+            return false;   // the file dialog comes next
+        }
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            // As a user types the name and presses Enter.
+            files->selectFile(path);
+            QMetaObject::invokeMethod(files, "accept");
+            return true;
+        }
+        return false;
+    });
+}
+
+void WorkspaceTest::saveWithoutActiveWindow()
+{
+    if (QMdiSubWindow* active = m_core->mainWindow()->mdiArea()->activeSubWindow())
+        active->hide();
+    m_core->mainWindow()->mdiArea()->setActiveSubWindow(nullptr);
+    QVERIFY(m_core->mainWindow()->activeApplet() == nullptr);
+
+    const QString path = QDir::currentPath() + QStringLiteral("/plain.labrig");
+    answerSave({QStringLiteral("Board")}, path);
+    m_core->saveWorkspace();
+    QCOMPARE(m_dialogTitle, QStringLiteral("Select windows save..."));
+    QCOMPARE(m_shownItems, (QStringList{QStringLiteral("SpiRaw"), QStringLiteral("Board")}));
+    QVERIFY(m_preTicked.isEmpty());
+    QCOMPARE(readFile(path), QByteArray("Board\n{\nc:3\n\n}\n"));
+    // The working directory is always a configuration directory.
+    QVERIFY(!storedPath(0).isValid() || storedPath(0).toString().isEmpty());
+    QVERIFY(!storedPath(1).isValid());
+
+    // Reading it back hands the applet its state text.
+    m_core->loadWorkspace(path);
+    QCOMPARE(m_board->loaded, QList<QByteArray>{"c:3\n\n"});
+}
+
+void WorkspaceTest::saveActiveWindowFirstAndTicked()
+{
+    m_board->showWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(m_core->mainWindow()->activeApplet(), static_cast<QWidget*>(m_board), 2000);
+
+    const QString path = QDir::currentPath() + QStringLiteral("/both.labrig");
+    answerSave({QStringLiteral("Board"), QStringLiteral("SpiRaw")}, path);
+    m_core->saveWorkspace();
+    QCOMPARE(m_shownItems, (QStringList{QStringLiteral("Board"), QStringLiteral("SpiRaw")}));
+    QCOMPARE(m_preTicked, QStringList{QStringLiteral("Board")});
+    // Blocks follow the applet list, not the dialog.
+    QCOMPARE(readFile(path), QByteArray("SpiRaw\n{\na:1\nb:2\n\n}\nBoard\n{\nc:3\n\n}\n"));
+    m_board->hideWindow();
+}
+
+void WorkspaceTest::saveIntoOtherDirectoryAddsItOnce()
+{
+    const QString other = g_dir + QStringLiteral("/saved");
+    QVERIFY(QDir().mkpath(other));
+    answerSave({QStringLiteral("SpiRaw")}, other + QStringLiteral("/one.labrig"));
+    m_core->saveWorkspace();
+    answerSave({QStringLiteral("SpiRaw")}, other + QStringLiteral("/two.labrig"));
+    m_core->saveWorkspace();
+    QCOMPARE(readFile(other + QStringLiteral("/two.labrig")), QByteArray("SpiRaw\n{\na:1\nb:2\n\n}\n"));
+    QCOMPARE(storedPath(0).toString(), other);
+    QVERIFY(!storedPath(1).isValid() || storedPath(1).toString().isEmpty());
+    QCOMPARE(m_core->configPaths(), (QStringList{QDir::currentPath(), other}));
+}
+
+void WorkspaceTest::saveCancelled()
+{
+    const QString path = QDir::currentPath() + QStringLiteral("/never.labrig");
+    answerSave({}, path);
+    m_core->saveWorkspace();
+    QVERIFY(!m_shownItems.isEmpty());
+    QVERIFY(!QFile::exists(path));
+}
+
+int main(int argc, char** argv)
+{
+    g_dir = enterPrivateDirectory();
+    qputenv("KDR_PORT_DIR", (g_dir + QStringLiteral("/ports")).toLocal8Bit());
+    QDir().mkpath(g_dir + QStringLiteral("/ports"));
+    chipName = QStringLiteral("KDR3318");
+    Application app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    WorkspaceTest test;
+    const int rc = QTest::qExec(&test, argc, argv);
+    removePrivateDirectory(g_dir);
+    return rc;
+}
+
+#include "WorkspaceTest.moc"
