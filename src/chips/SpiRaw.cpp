@@ -7,13 +7,10 @@
 #include "register/Register.h"
 #include "register/Variable.h"
 
-#if __has_include("controller/ControlBoard.h")
+#include <QGroupBox>
+
 #include "controller/ControlBoard.h"
 #include "shell/MainApp.h"
-#define KDR_SPIRAW_HAVE_LINK 1
-#endif
-
-#include <QGroupBox>
 
 namespace {
 
@@ -51,21 +48,17 @@ QString quoted(const QString& text)
     return QStringLiteral("\"%1\"").arg(text);
 }
 
-#ifdef KDR_SPIRAW_HAVE_LINK
 ControlBoard* link()
 {
     return MainApp::instance()->controlBoard();
 }
-#endif
 
 // One configuration line; true when the controller answered it without error.
 bool sendLine(const QString& command, const QString& debugLabel)
 {
     bool ok = false;
-#ifdef KDR_SPIRAW_HAVE_LINK
     if (ControlBoard* board = link())
         ok = board->request(command.toUtf8(), nullptr, -1, -1);
-#endif
     qDebug().noquote() << debugLabel << quoted(command);
     return ok;
 }
@@ -227,15 +220,10 @@ bool SpiRaw::transferData()
     const QString name = QStringLiteral("SPI%1CS%2DATA")
                              .arg(number(s.SPINumber.value()), number(s.SPIChannel.value()));
     bool ok = false;
-#ifdef KDR_SPIRAW_HAVE_LINK
     ControlBoard* board = link();
     const bool written = board && board->set(name, data.toUtf8());
-#else
-    const bool written = false;
-#endif
     qDebug().noquote() << "Written data to device" << quoted(data);
     if (written) {
-#ifdef KDR_SPIRAW_HAVE_LINK
         QByteArray value;
         if (board->get(name, &value)) {
             // The word follows a two-character prefix; a reply that does not
@@ -249,7 +237,6 @@ bool SpiRaw::transferData()
                 ok = true;
             }
         }
-#endif
     }
     if (!ok) {
         // The user must see this: the window has no other sign of a failed transfer.

@@ -223,10 +223,14 @@ void LineEdit::wheelEvent(QWheelEvent* e)
 void LineEdit::keyPressEvent(QKeyEvent* e)
 {
     QLineEdit::keyPressEvent(e);
-    if (e->key() == Qt::Key_Up)
+    // A step is the key's whole effect: the parent does not get it as well.
+    if (e->key() == Qt::Key_Up) {
         setValue(static_cast<double>(m_value) + 1);
-    else if (e->key() == Qt::Key_Down)
+        e->accept();
+    } else if (e->key() == Qt::Key_Down) {
         setValue(static_cast<double>(m_value) - 1);
+        e->accept();
+    }
 }
 
 void LineEdit::focusInEvent(QFocusEvent* e)

@@ -264,10 +264,13 @@ void RealEdit::keyPressEvent(QKeyEvent* e)
     // to the rounding of a prefixed text; they apply nothing.
     if (e->key() == Qt::Key_Up) {
         setValue(steppedValue(1));
+        e->accept();
     } else if (e->key() == Qt::Key_Down) {
         setValue(steppedValue(-1));
+        e->accept();
     } else if (e->key() == Qt::Key_Escape && m_edited) {
         setValue(m_storedValue);
+        e->accept();
     }
 }
 

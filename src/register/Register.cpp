@@ -113,6 +113,10 @@ Register::~Register()
 {
     emit removed();
     clear();
+    // The view goes before this register's members do, so that it can still
+    // leave the dependents list.
+    delete m_view;
+    m_view = nullptr;
     if (m_owner) {
         m_owner->m_dependents.removeAll(QPointer<Register>(this));
     }
@@ -544,10 +548,10 @@ void Register::setOwner(Register* owner)
     // An owner loop would send changed() round for ever.
     if (owner && owner->inOwnerChain(this))
         return;
-    if (m_owner) {
-        m_owner->m_dependents.removeAll(QPointer<Register>(this));
+    // The old owner keeps this register among its dependents: the bits it
+    // may still put here (as the view it created, say) stay tracked.
+    if (m_owner)
         disconnect(this, &Register::changed, m_owner.data(), &Register::sub_changed);
-    }
     m_owner = owner;
     if (owner) {
         owner->addDependent(this);
@@ -1114,26 +1118,48 @@ Register* Register::inverted()
 
 void Register::shiftUp(int count, bool fill)
 {
-    if (count < 1 || isEmpty())
-        return;
-    // After size + 1 steps nothing moves any more.
-    count = int(qMin(qint64(count), qint64(size()) + 1));
-    for (int c = 0; c < count; ++c) {
-        for (int i = size() - 1; i >= 1; --i)
-            m_fields.at(i)->setValue(m_fields.at(i - 1)->value());
-        m_fields.at(0)->setValue(fill);
-    }
+    shiftBy(count, fill, true);
 }
 
 void Register::shiftDown(int count, bool fill)
 {
+    shiftBy(count, fill, false);
+}
+
+void Register::shiftBy(int count, bool fill, bool up)
+{
     if (count < 1 || isEmpty())
         return;
-    count = int(qMin(qint64(count), qint64(size()) + 1));
+    const int n = size();
+    bool anyConstant = false;
+    for (RegisterField* f : qAsConst(m_fields))
+        anyConstant = anyConstant || f->isConstant();
+    if (!anyConstant) {
+        // Without constant bits, count steps are one move by count places.
+        const qint64 c = qMin(qint64(count), qint64(n));
+        QList<bool> values;
+        values.reserve(n);
+        for (RegisterField* f : qAsConst(m_fields))
+            values.append(f->value());
+        for (int i = 0; i < n; ++i) {
+            const qint64 from = up ? i - c : i + c;
+            m_fields.at(i)->setValue(from >= 0 && from < n ? values.at(int(from)) : fill);
+        }
+        return;
+    }
+    // A constant bit keeps its value and passes it on one place per step;
+    // after size + 1 steps nothing moves any more.
+    count = int(qMin(qint64(count), qint64(n) + 1));
     for (int c = 0; c < count; ++c) {
-        for (int i = 0; i + 1 < size(); ++i)
-            m_fields.at(i)->setValue(m_fields.at(i + 1)->value());
-        m_fields.at(size() - 1)->setValue(fill);
+        if (up) {
+            for (int i = n - 1; i >= 1; --i)
+                m_fields.at(i)->setValue(m_fields.at(i - 1)->value());
+            m_fields.at(0)->setValue(fill);
+        } else {
+            for (int i = 0; i + 1 < n; ++i)
+                m_fields.at(i)->setValue(m_fields.at(i + 1)->value());
+            m_fields.at(n - 1)->setValue(fill);
+        }
     }
 }
 

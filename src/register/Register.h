@@ -198,6 +198,7 @@ private:
                     const QString& descr, bool readOnly, const AttributeList* attrs, bool tagged,
                     int insertAt);
     void ensureView();
+    void shiftBy(int count, bool fill, bool up);
     void forgetInDependents(RegisterField* field, int depth = 0);
     void forgetAllInDependents(int depth = 0);
     void addDependent(Register* dependent);

@@ -160,14 +160,14 @@ bool MainApp::init()
 
     if (m_profile.createSpiRaw) {
         if (Applet* spi = m_profile.createSpiRaw()) {
-            qDebug().noquote() << "Register:" + spi->objectName();
+            qDebug().noquote() << "Register:" << spi->objectName();
             m_applets.append(spi);
         }
     }
     if (m_profile.createBoard) {
         if (Applet* board = m_profile.createBoard()) {
             boardApplet = board;
-            qDebug().noquote() << "Register:" + board->objectName();
+            qDebug().noquote() << "Register:" << board->objectName();
             m_applets.append(board);
         }
     }

@@ -528,11 +528,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         const bool propagated = key == m_lastKeyEvent && key->timestamp() == m_lastKeyTimestamp
                                 && m_lastKeyReceiver && m_lastKeyReceiver != widget
                                 && widget->isAncestorOf(m_lastKeyReceiver);
-        m_lastKeyEvent = key;
-        m_lastKeyTimestamp = key->timestamp();
-        m_lastKeyReceiver = widget;
-        const bool firstReceiver = !propagated;
-        if (firstReceiver && (key->modifiers() & Qt::ControlModifier)
+        if (!propagated && (key->modifiers() & Qt::ControlModifier)
             && key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9) {
             MainApp* core = MainApp::instance();
             if (core->isConnected()) {
@@ -546,6 +542,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
                                          QMessageBox::Ok);
             }
         }
+        // Noted after the handling: keys pressed inside the box must not
+        // make this press look new when it goes on to the parents.
+        m_lastKeyEvent = key;
+        m_lastKeyTimestamp = key->timestamp();
+        m_lastKeyReceiver = widget;
     }
     return false;
 }

@@ -200,15 +200,6 @@ void SpiRawTest::commandResults()
         session.sim->setError(failing, "refused");
         errorNames.append(failing);
     }
-    if (function == QLatin1String("SPIConf") && failing.isEmpty()) {
-        // Lines without a value are the controller's business; the simulated
-        // one may refuse them.
-        QByteArray reply;
-        session.link()->request("set SPI0CONF", &reply);
-        session.clear();
-        if (reply.contains(":err"))
-            QSKIP("the simulated controller refuses configuration lines without a value");
-    }
     const QVariant answer = session.spi->run(function);
     QCOMPARE(answer.typeId(), QMetaType::Bool);
     QCOMPARE(answer.toBool(), result);

@@ -36,6 +36,7 @@ private slots:
     void deleteDuringReconnect();
     void baudrateSwitch();
     void baudrateWithoutLink();
+    void refusedRateStartsReconnect();
     void portListAndProbe();
     void boardReset();
     void rawAccess();
@@ -358,6 +359,25 @@ void ControlBoardLinkTest::baudrateWithoutLink()
     QTest::qWait(100);
     QVERIFY(m_sim->receivedLines().isEmpty());
     QCOMPARE(m_sim->baudRate(), 115200);
+}
+
+void ControlBoardLinkTest::refusedRateStartsReconnect()
+{
+    connectBoard();
+    m_board->setLinkCheckPaused(false);
+    QTest::ignoreMessage(QtWarningMsg, "open_port: Unable to open ");
+    QVERIFY(m_board->setBaudrate(0));
+    // The port is closed while the link still counts as open ...
+    QVERIFY(m_board->isLinkOpen());
+    {
+        QMutexLocker lock(&linkMutex);
+        QVERIFY(!m_board->port()->isOpen());
+    }
+    // ... until the next idle check fails and the reconnect opens it at 115200.
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->has("reconnecting..."), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_log->count("Connected to COM3"), 2, 5000);
+    QVERIFY(m_board->isLinkOpen());
+    QVERIFY(m_board->set("A", 3));
 }
 
 void ControlBoardLinkTest::portListAndProbe()

@@ -2,6 +2,9 @@
 #include <QTest>
 
 #include "controls/CheckBox.h"
+#include "controls/ComboBox.h"
+#include "controls/LineEdit.h"
+#include "controls/PushButton.h"
 #include "ControlTestSupport.h"
 
 using CustomControls::CheckBox;
@@ -20,6 +23,21 @@ private slots:
     void bindingNamesAndTooltip();
     void ctrlOverlay_data();
     void ctrlOverlay();
+    void repaintOnMoveAndLeave_data();
+    void repaintOnMoveAndLeave();
+};
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
 };
 
 void CheckBoxTest::classShape()
@@ -154,6 +172,47 @@ void CheckBoxTest::ctrlOverlay()
         box->connectTrigger("1slot_ControlTriggered()", &receiver);
     // A check box paints the highlight bound or not.
     QVERIFY(ControlTest::isOrangeOverlay(ControlTest::renderOverlay(box)));
+}
+
+void CheckBoxTest::repaintOnMoveAndLeave_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("repaints");
+    QTest::newRow("check box") << "CheckBox" << true;
+    QTest::newRow("combo box") << "ComboBox" << true;
+    QTest::newRow("push button") << "PushButton" << true;
+    // the line edit keeps QLineEdit's handlers and repaints only when Qt does
+    QTest::newRow("line edit") << "LineEdit" << false;
+}
+
+void CheckBoxTest::repaintOnMoveAndLeave()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, repaints);
+    QWidget top;
+    QWidget* w = nullptr;
+    if (control == QLatin1String("CheckBox"))
+        w = new CheckBox(&top);
+    else if (control == QLatin1String("ComboBox"))
+        w = new CustomControls::ComboBox(&top);
+    else if (control == QLatin1String("PushButton"))
+        w = new CustomControls::PushButton(&top);
+    else
+        w = new CustomControls::LineEdit(&top);
+    w->resize(100, 28);
+    QVERIFY(ControlTest::showActive(&top));
+    QTest::qWait(20);
+    PaintCounter counter;
+    w->installEventFilter(&counter);
+    // The paint happens at once, inside the handler: no event loop runs here.
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+    QCOMPARE(counter.paints > 0, repaints);
+    counter.paints = 0;
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w, &leave);
+    QCOMPARE(counter.paints > 0, repaints);
 }
 
 QTEST_MAIN(CheckBoxTest)

@@ -137,6 +137,8 @@ void ScriptDragPressTest::press()
     QVERIFY(uc);
     widget->setAccessibleName(QStringLiteral("SPI_IN_WR[HBEN1]"));
     widget->setGeometry(10, 10, 120, 28);
+    // A right press opens no menu here (the main window's would run modally).
+    widget->setContextMenuPolicy(Qt::PreventContextMenu);
     widget->show();
     ControlTest::AppletStandIn receiver;
     if (bound)

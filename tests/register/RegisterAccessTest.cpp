@@ -363,6 +363,19 @@ void RegisterAccessTest::deletedBitsLeaveViews()
     r.clear();
     QCOMPARE(view->size(), 0);
     QCOMPARE(target.size(), 0);
+
+    // Another register's view used as a target still forgets that register's bits.
+    Register x(0, "X");
+    x.setDescription("A[2]");
+    Register* xView = x.sub("A");
+    Register y(0, "Y");
+    y.setDescription("B");
+    y.subByGroup(xView, 0);
+    QCOMPARE(xView->owner(), &y);
+    x.sub("A");
+    RegisterField* gone = x.fieldAt(0);
+    x.removeField(gone);
+    QVERIFY(!xView->fields().contains(gone));
 }
 
 void RegisterAccessTest::deletedOwnerLeavesTargets()

@@ -219,6 +219,15 @@ void RegisterConversionTest::shifts()
     QCOMPARE(r.toUInt(), 0xFFu);
     r.shiftDown(INT_MAX, false);
     QCOMPARE(r.toUInt(), 0x00u);
+    // Constant bits hold their value and feed it on.
+    Register c(0, "C");
+    c.setDescription("A[2];K=$1;B[2]");
+    c.shiftUp(1, false);
+    QCOMPARE(c.toBitString(true), QByteArray("00110"));
+    c.shiftUp(INT_MAX, false);
+    QCOMPARE(c.toBitString(true), QByteArray("00111"));
+    c.shiftDown(2, false);
+    QCOMPARE(c.toBitString(true), QByteArray("11100"));
     Register empty;
     empty.shiftUp(3, true);
     QVERIFY(empty.isEmpty());

@@ -142,6 +142,7 @@ void LocalServerSocketTest::exchange_data()
         << QByteArray("run\tBoard.Params\ti1\ti2\ti3\ti4\ti5\ti6\ti7\n") << QByteArray("i#1;2;3;4;5") << 0;
     QTest::newRow("run text parameter") << QByteArray("run\tBoard.Echo\tsabc\n") << QByteArray("sabc") << 0;
     QTest::newRow("run of no applet") << QByteArray("run\tNobody.Do\n") << QByteArray("err\n") << 0;
+    QTest::newRow("warning box becomes a log line") << QByteArray("run\tBoard.Warn\n") << QByteArray("i0") << 0;
     QTest::newRow("run MAINAPP") << QByteArray("run\tMAINAPP.is_opened\n") << QByteArray("i1") << 0;
     QTest::newRow("NUL ends the line") << QByteArray("get\tBoard.A\0junk\n", 17) << QByteArray("i5") << 0;
     QTest::newRow("replies are concatenated")

@@ -2,6 +2,9 @@
 // firmware compatibility rule: the pure parts of the core.
 #include <QtTest>
 
+#include <QFontDatabase>
+
+#include "shell/Application.h"
 #include "shell/LocalServer.h"
 #include "shell/MainApp.h"
 #include "shell/MessageHandler.h"
@@ -25,6 +28,7 @@ private slots:
     void statusStyle();
     void compatibility_data();
     void compatibility();
+    void compiledResources();
 };
 
 void LocalServerValueTest::decode_data()
@@ -211,6 +215,32 @@ void LocalServerValueTest::compatibility()
     MainApp* core = MainApp::instance();
     core->setProfile(second ? ProgramProfile::kdr3317b() : ProgramProfile::kdr3318());
     QCOMPARE(core->CheckProjectCompatible(project, build, date), compatible);
+}
+
+void LocalServerValueTest::compiledResources()
+{
+    QVERIFY(Application::styleSheetText().contains(QLatin1String("QGroupBox")));
+    QVERIFY(QFile::exists(QStringLiteral(":/abduction2002.ttf")));
+    QVERIFY(QFontDatabase::addApplicationFont(QStringLiteral(":/abduction2002.ttf")) >= 0);
+
+    // The bundled controller image is well-formed Intel HEX, closed by its end record.
+    QFile hex(QStringLiteral(":/project/firmware.hex"));
+    QVERIFY(hex.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = hex.readAll().trimmed().split('\n');
+    QVERIFY(lines.size() >= 2);
+    for (const QByteArray& line : lines) {
+        QVERIFY(line.startsWith(':'));
+        const QByteArray bytes = QByteArray::fromHex(line.mid(1));
+        QCOMPARE(bytes.size(), 5 + int(quint8(bytes.at(0))));
+        quint8 sum = 0;
+        for (char b : bytes)
+            sum = quint8(sum + quint8(b));
+        QCOMPARE(sum, quint8(0));
+    }
+    QCOMPARE(lines.last(), QByteArray(":00000001FF"));
+    QFile changes(QStringLiteral(":/project/changes.txt"));
+    QVERIFY(changes.open(QIODevice::ReadOnly));
+    QVERIFY(changes.readAll().startsWith("KDR3318"));
 }
 
 QTEST_MAIN(LocalServerValueTest)

@@ -19,6 +19,7 @@
 #include "shell/LocalServer.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageHandler.h"
+#include "shell/Settings.h"
 #include "support/SimController.h"
 
 namespace {
@@ -53,6 +54,7 @@ private slots:
     void powerSuspendAndResume();
     void sessionEndLogsLogout();
     void logFileLines();
+    void updaterLaunch();
 
 private:
     int logIndex(const QList<QList<QVariant>>& spy, int level, const QString& text) const;
@@ -566,6 +568,55 @@ void MainAppTest::logFileLines()
     qWarning("a warning line");
     QVERIFY(readLogLines().last().startsWith(QLatin1String("Warning[")));
     QVERIFY(readLogLines().last().endsWith(QLatin1String("]: a warning line")));
+}
+
+void MainAppTest::updaterLaunch()
+{
+    // The updater gets the program name and the working directory, each as
+    // one argument, however many blanks they hold; no shell reads them.
+    const QString home = QDir::currentPath();
+    const QString blanks = g_dir + QStringLiteral("/with blanks; $(touch x)");
+    QVERIFY(QDir().mkpath(blanks));
+    const QString script = g_dir + QStringLiteral("/updater tool.py");
+    {
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/usr/bin/env python3\n"
+                   "import sys\n"
+                   "open(sys.argv[2] + '/updater-args.txt', 'w').write('\\n'.join(sys.argv[1:]))\n");
+        file.close();
+        QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+    }
+    QVERIFY(QDir::setCurrent(blanks));
+    setSetting(QStringLiteral("General"), QStringLiteral("updater_path"), script);
+    m_core->updateSoftware();
+    const QString args = blanks + QStringLiteral("/updater-args.txt");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(args) && QFileInfo(args).size() > 0, 10000);
+    QFile file(args);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("KDR3318\n") + blanks);
+    QVERIFY(!QFile::exists(blanks + QStringLiteral("/x")));
+
+    // A missing updater: the path is asked for; Cancel gives the warning.
+    setSetting(QStringLiteral("General"), QStringLiteral("updater_path"), g_dir + QStringLiteral("/nothing"));
+    QStringList seen;
+    ModalAnswerer answerer([&seen](QWidget* modal) {
+        if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+            seen << input->labelText() << input->textValue();
+            input->reject();
+            return false;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen << box->text();
+            return pressBoxButton(modal, QMessageBox::Abort);
+        }
+        return false;
+    });
+    answerer.setRepeat(true);
+    m_core->updateSoftware();
+    QCOMPARE(seen, (QStringList{QStringLiteral("Enter updater path:"), defaultUpdaterPath(),
+                                QStringLiteral("Error starting updater. \n Updater is not installed!")}));
+    QVERIFY(QDir::setCurrent(home));
 }
 
 int main(int argc, char** argv)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QLabel>
 #include <QLocalSocket>
@@ -51,21 +52,23 @@ public:
     bool init() override { return true; }
 };
 
-// Presses a button of the next modal box, as a user would, and records its text.
+// Presses a button of every modal box that comes, as a user would, and records its text.
 class BoxAnswerer : public QObject
 {
 public:
-    explicit BoxAnswerer(QMessageBox::StandardButton button)
+    explicit BoxAnswerer(QMessageBox::StandardButton button, bool byKey = false)
         : m_button(button)
     {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
+        connect(&m_timer, &QTimer::timeout, this, [this, byKey] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box)
                 return;
-            m_timer.stop();
+            // Every box is answered, so a box too many shows as a failure, not a hang.
             texts.append(box->text());
             titles.append(box->windowTitle());
-            if (QAbstractButton* b = box->button(m_button))
+            if (byKey)
+                QTest::keyClick(box, Qt::Key_Return);
+            else if (QAbstractButton* b = box->button(m_button))
                 b->click();
             else
                 box->reject();
@@ -212,6 +215,15 @@ void MainWindowTest::windowTitleAndMenus()
     QVERIFY(!window->noRefreshAction()->isChecked());
     QVERIFY(window->firmwareAction()->isEnabled());
     QCOMPARE(window->serviceMenu()->actions().last(), logsApplet->action());
+    // The log window is docked at the right, hidden until the user opens it.
+    QCOMPARE(window->dockWidgetArea(logsApplet->dockWindow), Qt::RightDockWidgetArea);
+    QVERIFY(!logsApplet->dockWindow->isVisible());
+    QVERIFY(!logsApplet->action()->isChecked());
+    logsApplet->action()->trigger();
+    QVERIFY(logsApplet->dockWindow->isVisible());
+    QVERIFY(logsApplet->action()->isChecked());
+    logsApplet->action()->trigger();
+    QVERIFY(!logsApplet->dockWindow->isVisible());
 
     QStringList config;
     for (QAction* action : window->configMenu()->actions())
@@ -415,8 +427,17 @@ void MainWindowTest::shortcutWhileDisconnectedAsks()
     }
     QCOMPARE(keysSeen, 1);
     QVERIFY(board->container()->isHidden());
-    QTest::keyClick(edit, Qt::Key_A);
+    {
+        // Answered from the keyboard, the box still comes once per press,
+        // though the press goes on to the edit's parents afterwards.
+        BoxAnswerer answer(QMessageBox::Ok, true);
+        QTest::keyClick(edit, Qt::Key_5, Qt::ControlModifier);
+        QTest::qWait(50);
+        QCOMPARE(answer.texts, QStringList{"Connect board before window open."});
+    }
     QCOMPARE(keysSeen, 2);
+    QTest::keyClick(edit, Qt::Key_A);
+    QCOMPARE(keysSeen, 3);
     {
         // Every press asks again; letters and keys without Control do not.
         BoxAnswerer answer(QMessageBox::Ok);

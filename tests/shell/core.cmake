@@ -10,3 +10,8 @@ kdr_add_test(NAME test_core_startfail SOURCES ${CMAKE_CURRENT_LIST_DIR}/MainAppS
 kdr_add_test(NAME test_core_logfile SOURCES ${CMAKE_CURRENT_LIST_DIR}/MessageHandlerTest.cpp)
 kdr_add_test(NAME test_core_workspace SOURCES ${CMAKE_CURRENT_LIST_DIR}/WorkspaceTest.cpp
              ${CMAKE_CURRENT_LIST_DIR}/CoreTestSupport.h)
+if(TARGET KDR3318)
+  kdr_add_test(NAME test_kdr3318_program SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProgramTest.cpp
+               LIBS kdrcore kdr_resources kdr_testsupport TIMEOUT 180)
+  add_dependencies(test_kdr3318_program KDR3318)
+endif()

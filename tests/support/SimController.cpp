@@ -268,7 +268,8 @@ QByteArray SimController::answerSet(const QByteArray& line)
         if (m_errors.contains(name)) {
             answer += name + ":err(" + m_errors.value(name) + ')';
         } else if (eq < 0) {
-            answer += name + ":err(no value)";
+            // A set without a value is a command (e.g. "set SPI0CONF" configures the SPI).
+            answer += name + ":ok";
         } else {
             m_values.insert(name, token.mid(eq + 1));
             answer += name + ":ok";

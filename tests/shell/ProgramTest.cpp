@@ -1,0 +1,147 @@
+// The KDR3318 program as a user's script meets it: started offscreen in a
+// directory of its own, it answers its command socket, connects to a
+// simulated controller and to the mock-up port, and ends on MAINAPP.shutdown.
+#include <QtTest>
+
+#include <QLocalSocket>
+#include <QProcess>
+
+#include "support/SimController.h"
+
+namespace {
+
+QByteArray exchange(const QString& socketPath, const QByteArray& request, int idleMs = 500, int firstMs = 15000)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(3000))
+        return "no connection";
+    socket.write(request);
+    socket.flush();
+    QByteArray reply;
+    int wait = firstMs;
+    while (socket.waitForReadyRead(wait)) {
+        reply += socket.readAll();
+        wait = idleMs;
+    }
+    return reply;
+}
+
+} // namespace
+
+class ProgramTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void scriptSession();
+    void mockupWhileServing();
+
+private:
+    bool startProgram();
+    QTemporaryDir m_dir;
+    QString m_socket;
+    std::unique_ptr<SimController> m_sim;
+    std::unique_ptr<QProcess> m_program;
+};
+
+void ProgramTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QDir().mkpath(m_dir.path() + QStringLiteral("/ports")));
+    QVERIFY(QDir().mkpath(m_dir.path() + QStringLiteral("/tmp")));
+    m_socket = m_dir.path() + QStringLiteral("/tmp/KDR3318");
+    m_sim = std::make_unique<SimController>(m_dir.path() + QStringLiteral("/ports"), QStringLiteral("COM3"));
+    QVERIFY(m_sim->start());
+}
+
+void ProgramTest::cleanup()
+{
+    if (m_program && m_program->state() != QProcess::NotRunning) {
+        m_program->kill();
+        m_program->waitForFinished(5000);
+    }
+    m_program.reset();
+}
+
+bool ProgramTest::startProgram()
+{
+    m_program = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TMPDIR"), m_dir.path() + QStringLiteral("/tmp"));
+    env.insert(QStringLiteral("KDR_PORT_DIR"), m_dir.path() + QStringLiteral("/ports"));
+    m_program->setProcessEnvironment(env);
+    m_program->setWorkingDirectory(m_dir.path());
+    m_program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_program->start(qEnvironmentVariable("KDR_BINARY_DIR") + QStringLiteral("/src/KDR3318"), {});
+    if (!m_program->waitForStarted(10000))
+        return false;
+    // Ready once the command socket answers.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000 && m_program->state() == QProcess::Running) {
+        QLocalSocket probe;
+        probe.connectToServer(m_socket);
+        if (probe.waitForConnected(200)) {
+            probe.abort();
+            return true;
+        }
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+void ProgramTest::scriptSession()
+{
+    QVERIFY(startProgram());
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.is_opened\n"), QByteArray("i0"));
+    // Set and get need the link.
+    QCOMPARE(exchange(m_socket, "set\tBoard.HBSEL\ti1\n"), QByteArray("err\n"));
+
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.open\tsCOM3\n"), QByteArray("i1"));
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.is_opened\n"), QByteArray("i1"));
+    QVERIFY(m_sim->receivedLines().contains("*IDN?"));
+    // The speed chosen in the status bar ("Normal") follows the identification.
+    QVERIFY(m_sim->waitForLine("set baudrate=115200", 3000));
+
+    QCOMPARE(exchange(m_socket, "set\tBoard.HBSEL\ti1\n"), QByteArray("ok\n"));
+    QCOMPARE(exchange(m_socket, "get\tBoard.HBSEL\n"), QByteArray("f1"));
+    QCOMPARE(exchange(m_socket, "get\tBoard.NoSuchItem\n"), QByteArray("err\n"));
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.close\n"), QByteArray("i1"));
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.is_opened\n"), QByteArray("i0"));
+
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.shutdown\n"), QByteArray("i1"));
+    QVERIFY(m_program->waitForFinished(20000));
+    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program->exitCode(), 0);
+
+    // Its trace went to the day's log file.
+    QFile log(m_dir.path() + QStringLiteral("/log/") + QDate::currentDate().toString(QStringLiteral("ddMMyyyy")) +
+              QStringLiteral(".log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray trace = log.readAll();
+    QVERIFY(trace.contains("]: MainApp Starting...\n"));
+    QVERIFY(trace.contains("]: init 0 SpiRaw\n"));
+    QVERIFY(trace.contains("]: init 1 Board\n"));
+}
+
+void ProgramTest::mockupWhileServing()
+{
+    QVERIFY(startProgram());
+    // The mock-up connection waits for its confirmation box; the program keeps
+    // serving other clients meanwhile.
+    QLocalSocket opener;
+    opener.connectToServer(m_socket);
+    QVERIFY(opener.waitForConnected(3000));
+    opener.write("run\tMAINAPP.open\tsmockup\n");
+    opener.flush();
+    QTest::qWait(500);
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.is_opened\n"), QByteArray("i0"));
+    QCOMPARE(exchange(m_socket, "run\tSpiRaw.NoSuchFunction\n"), QByteArray("i0"));
+    QVERIFY(m_program->state() == QProcess::Running);
+}
+
+QTEST_GUILESS_MAIN(ProgramTest)
+#include "ProgramTest.moc"
