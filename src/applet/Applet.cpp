@@ -722,11 +722,18 @@ bool Applet::loadState(const QByteArray& text)
     return true;
 }
 
+// An empty text, "all" or "*" stands for every item; otherwise names joined by ';'.
+QStringList Applet::itemList(const QString& names) const
+{
+    if (names.isEmpty() || names == QLatin1String("all") || names == QLatin1String("*"))
+        return itemNames();
+    return names.split(QLatin1Char(';'));
+}
+
 bool Applet::writeItems(const QString& names)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QStringList list = (names.isEmpty() || names == QLatin1String("all") || names == QLatin1String("*"))
-                                 ? itemNames() : names.split(QLatin1Char(';'));
+    const QStringList list = itemList(names);
     bool result = true;
     for (const QString& n : list) {
         if (n == QLatin1String("*") || n == QLatin1String("all")) {
@@ -749,8 +756,7 @@ bool Applet::writeItems(const QString& names)
 bool Applet::readItems(const QString& names)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QStringList list = (names.isEmpty() || names == QLatin1String("all") || names == QLatin1String("*"))
-                                 ? itemNames() : names.split(QLatin1Char(';'));
+    const QStringList list = itemList(names);
     bool result = true;
     for (const QString& n : list) {
         if (n == QLatin1String("*") || n == QLatin1String("all")) {

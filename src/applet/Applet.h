@@ -159,4 +159,5 @@ private:
     bool m_ownsAction = false;   // a kind-0 action is ours; a dock's toggle action is the dock's
     bool addItem(const QString& name, Register* reg, Variable* var, bool persistent);
     int messageBox(int icon, const QString& text, QMessageBox::StandardButtons buttons);
+    QStringList itemList(const QString& names) const;
 };

@@ -98,6 +98,16 @@ void UniversalControl::readBindingNames(const QString& accessibleName)
     m_namesRead = true;
 }
 
+QString UniversalControl::commonBindingName(const QString& accessibleName, int part)
+{
+    readBindingNames(accessibleName);
+    if (part == 0)
+        return m_fieldName;
+    if (part == 1)
+        return m_itemName;
+    return m_fullName;
+}
+
 void UniversalControl::startScriptDrag(int flags)
 {
     QWidget* applet = activeApplet();

@@ -87,6 +87,9 @@ protected:
     // Reads the accessible name of the widget once and splits it (no prefix).
     // Controls call it from bindingName with their widget's accessibleName().
     void readBindingNames(const QString& accessibleName);
+    // The common answer of bindingName: reads the names once, then 0 gives the
+    // field part, 1 the item part, any other number the whole name.
+    QString commonBindingName(const QString& accessibleName, int part);
 
 private:
     QDrag* m_drag = nullptr;

@@ -39,12 +39,7 @@ double CheckBox::value()
 
 QString CheckBox::bindingName(int part)
 {
-    readBindingNames(accessibleName());
-    if (part == 0)
-        return m_fieldName;
-    if (part == 1)
-        return m_itemName;
-    return m_fullName;
+    return commonBindingName(accessibleName(), part);
 }
 
 void CheckBox::connectTrigger(const char* slot, QObject* receiver)

@@ -134,12 +134,7 @@ double ComboBox::value()
 
 QString ComboBox::bindingName(int part)
 {
-    readBindingNames(accessibleName());
-    if (part == 0)
-        return m_fieldName;
-    if (part == 1)
-        return m_itemName;
-    return m_fullName;
+    return commonBindingName(accessibleName(), part);
 }
 
 void ComboBox::connectTrigger(const char* slot, QObject* receiver)

@@ -73,12 +73,7 @@ double RealEdit::value()
 
 QString RealEdit::bindingName(int part)
 {
-    readBindingNames(accessibleName());
-    if (part == 0)
-        return m_fieldName;
-    if (part == 1)
-        return m_itemName;
-    return m_fullName;
+    return commonBindingName(accessibleName(), part);
 }
 
 void RealEdit::connectTrigger(const char* slot, QObject* receiver)

@@ -83,15 +83,21 @@ private:
     }
 };
 
-AlsaToneSink defaultSink;
 QAtomicPointer<ToneSink> installed;
+
+// Never destroyed: a melody thread may still be playing while the process exits.
+ToneSink* defaultSink()
+{
+    static ToneSink* const sink = new AlsaToneSink;
+    return sink;
+}
 
 } // namespace
 
 ToneSink* ToneSink::instance()
 {
     ToneSink* sink = installed.loadAcquire();
-    return sink ? sink : &defaultSink;
+    return sink ? sink : defaultSink();
 }
 
 void ToneSink::setInstance(ToneSink* sink)

@@ -2,7 +2,6 @@
 
 ProgramProfile::ProgramProfile()
     : name(QStringLiteral("KDR3318")),
-      version(QStringLiteral("00.0001")),
       compatibleProject(QStringLiteral("GENERIC")),
       minBuildExclusive(66671),
       minBuildDate(2024, 9, 23)
@@ -18,7 +17,6 @@ ProgramProfile ProgramProfile::kdr3317b()
 {
     ProgramProfile p;
     p.name = QStringLiteral("KDR3317B");
-    p.version = QStringLiteral("00.0002");
     p.minBuildExclusive = 66635;
     p.minBuildDate = QDate(2024, 8, 26);
     p.identifyPolicy = IdentifyRetryOnce;

@@ -21,9 +21,6 @@ public:
 
     // The program's name (also set as chipName by the entry).
     QString name;
-    // The main window's version text.
-    QString version;
-
     // Firmware accepted without the compatibility box: the project name,
     // a build number strictly greater than minBuildExclusive, and a build
     // date on or after minBuildDate.
