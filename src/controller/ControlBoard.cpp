@@ -1,6 +1,7 @@
 #include "controller/ControlBoard.h"
 
 #include "controller/SerialPort.h"
+#include "shell/ProgramProfile.h"
 #include "shell/PythonRunner.h"
 
 #if __has_include("register/Variable.h")
@@ -727,6 +728,22 @@ bool ControlBoard::replyValueHex(const QByteArray& reply, const QString& name, Q
 QString ControlBoard::identify()
 {
     QByteArray reply;
+    if (ProgramProfile::current().identifyPolicy == ProgramProfile::IdentifyRetryOnce) {
+        // One reply buffer for both tries: what a late first answer delivered
+        // stays in front of the second try's lines. The wait is fixed, whatever
+        // the link's configured timeout.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            {
+                QMutexLocker lock(&linkMutex);
+                txBuffer.clear();
+                rxBuffer.clear();
+            }
+            if (request(QByteArray("\n*IDN?\n"), &reply, 100, 2))
+                return textOf(reply);
+            qDebug() << "**************************MISS" << reply;
+        }
+        return QString();
+    }
     for (int i = 0; i < 2; ++i) {
         reply.clear();
         request(QByteArray("\n*IDN?\n"), &reply, -1, -1);

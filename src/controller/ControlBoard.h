@@ -83,6 +83,9 @@ public:
     static bool replyValueHex(const QByteArray& reply, const QString& name, QByteArray* value);
     static int splitTokens(const QByteArray& text, QList<QByteArray>* tokens);
 
+    // The controller's identification text, asked for as the running program's
+    // profile says: the query sent twice and the second reply taken, or one try
+    // of 100 ms for two lines, repeated once after a failure.
     QString identify();
     void logTraffic(int kind, const QString& text, int timeout = -1);
     bool takeErrorFlag();

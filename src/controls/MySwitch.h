@@ -40,8 +40,8 @@ public:
 
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
-    // value -1 stands for the new state's index.
-    void addState(const QString& name, const QString& picture, int value);
+    // value -1 (the default) stands for the new state's index.
+    void addState(const QString& name, const QString& picture, int value = -1);
     // Items "name=picture"; each state's value is its index.
     void setStates(const QStringList& items);
     void setStateHitArea(int index, const QRect& rect);

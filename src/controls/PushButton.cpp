@@ -69,7 +69,7 @@ void PushButton::setCallText(const QString& text)
 {
     static const QRegularExpression pattern(
         QRegularExpression::anchoredPattern(QStringLiteral("((.*)\\.)?([\\w\\d_]+)\\((.*)\\)")),
-        QRegularExpression::UseUnicodePropertiesOption);
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = pattern.match(text);
     if (match.hasMatch()) {
         m_callText = text;

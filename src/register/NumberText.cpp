@@ -72,8 +72,15 @@ quint32 prefixedUInt(QStringView text)
 
 double toDouble(const QString& text, bool* ok)
 {
+    // The C locale alone would also take group separators ("1,000");
+    // a decimal number in C notation has none.
+    static const QLocale cLocale = [] {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        return c;
+    }();
     bool good = false;
-    const double v = QLocale::c().toDouble(text, &good);
+    const double v = cLocale.toDouble(text, &good);
     if (!good || !std::isfinite(v)) {
         *ok = false;
         return 0;

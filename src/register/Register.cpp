@@ -653,10 +653,9 @@ bool Register::setValue(int msb, int lsb, quint32 value)
     const int lo = qMin(msb, lsb);
     const int hi = qMax(msb, lsb);
     if (lo < 0 || hi >= size()) {
+        // One arg call with every part, so that a '%' in the name stays text.
         qDebug().noquote() << QStringLiteral("Register(%1).setValue(%2,%3):Error setValue out of range")
-                                  .arg(m_name)
-                                  .arg(msb)
-                                  .arg(lsb);
+                                  .arg(m_name, QString::number(msb), QString::number(lsb));
         return false;
     }
     bool changedBits = false;
@@ -728,7 +727,7 @@ void Register::setUInt(quint32 value, bool lsbFirst)
 bool Register::setBit(int i, bool value)
 {
     if (i < 0 || i >= size()) {
-        qDebug().noquote() << QStringLiteral("Register(%1).setBit(%2): - error bit").arg(m_name).arg(i);
+        qDebug().noquote() << QStringLiteral("Register(%1).setBit(%2): - error bit").arg(m_name, QString::number(i));
         return false;
     }
     m_fields.at(i)->setValue(value);
@@ -810,9 +809,7 @@ Register* Register::sub(int msb, int lsb)
     int hi = qMax(msb, lsb);
     if (lo < 0 || lo > size() - 1) {
         qWarning().noquote() << QStringLiteral("Register(%1).sub(%2,%3) - can't find msb, lsb")
-                                    .arg(m_name)
-                                    .arg(msb)
-                                    .arg(lsb);
+                                    .arg(m_name, QString::number(msb), QString::number(lsb));
         return m_view;
     }
     hi = qMin(hi, size() - 1);
@@ -976,7 +973,8 @@ bool Register::setBytes(const QByteArray& bytes, int count, int order, bool msbF
     const qint64 available = qint64(bytes.size()) * 8;
     if (count == -1)
         count = int(qMin(available, qint64(std::numeric_limits<int>::max())));
-    if (isEmpty() && count > 0 && count <= available)
+    // An empty register takes the size asked for before the count is checked.
+    if (isEmpty() && count > 0)
         resize(count);
     if (count > available)
         return false;
@@ -1385,7 +1383,7 @@ QString Register::format(const QString& pattern, bool perField, bool withVirtual
             const int width = run.hi - run.lo + 1;
             QString copy = pattern;
             if (width > 1) {
-                copy.replace(QLatin1String("@name"), QStringLiteral("%1[%2]").arg(run.name).arg(width));
+                copy.replace(QLatin1String("@name"), QStringLiteral("%1[%2]").arg(run.name, QString::number(width)));
                 copy.replace(QLatin1String("@purename"), run.name);
             } else {
                 copy.replace(QLatin1String("@purename"), run.name);

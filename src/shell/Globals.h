@@ -19,8 +19,9 @@ extern bool dontUpdateUi;
 // program's entry sets it before anything else runs.
 extern QString chipName;
 
-// Set by MainApp::init; spiRawApplet is never cleared. boardApplet is the
-// program's own board window (each program has its class Board).
+// Set by MainApp::init and cleared by MainApp::shutdown, which schedules the
+// windows for deletion. boardApplet is the program's own board window (each
+// program has its class Board).
 extern Logs* logsApplet;
 extern SpiRaw* spiRawApplet;
 extern Applet* boardApplet;

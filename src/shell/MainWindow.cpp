@@ -520,6 +520,7 @@ void MainWindow::slot_AboutApp()
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    bool handled = false;
     if (event->type() == QEvent::KeyPress && watched && watched->isWidgetType()) {
         auto* key = static_cast<QKeyEvent*>(event);
         // A key press travels from its receiver up through the parents and
@@ -530,6 +531,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
                                 && widget->isAncestorOf(m_lastKeyReceiver);
         if (!propagated && (key->modifiers() & Qt::ControlModifier)
             && key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9) {
+            handled = true;
             MainApp* core = MainApp::instance();
             if (core->isConnected()) {
                 if (Applet* applet = core->appletByShortcut(key->key())) {
@@ -548,7 +550,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         m_lastKeyTimestamp = key->timestamp();
         m_lastKeyReceiver = widget;
     }
-    return false;
+    // A window shortcut is not also typed into the focused widget: here
+    // Ctrl+digit carries the digit as text, and a focused combo box would
+    // select its entry starting with that digit (the half-bridge group, say).
+    return handled;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -670,8 +675,13 @@ void placeMainWindow(QWidget* window)
     if (!window)
         return;
     int desktopHeight = 0;
-    if (QScreen* screen = QGuiApplication::primaryScreen())
+    int top = 0;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
         desktopHeight = screen->virtualGeometry().height();
-    const int y = (desktopHeight - 1) / 2 - window->geometry().height();
+        top = screen->availableVirtualGeometry().top();
+    }
+    // A tall window would start above the screen, with its title and menu bar
+    // out of reach: its top edge stays on the screen.
+    const int y = qMax(top, (desktopHeight - 1) / 2 - window->geometry().height());
     window->move(200, y);
 }

@@ -27,6 +27,8 @@ private slots:
     void linkCheckVariants();
     void connectMockupShowsBox();
     void connectScriptCancelled();
+    void disconnectReasons_data();
+    void disconnectReasons();
     void idleCheck_data();
     void idleCheck();
     void reconnectEndsInDisconnect_data();
@@ -211,6 +213,45 @@ void ControlBoardLinkTest::connectScriptCancelled()
     QCOMPARE(disconnected.count(), 1);
     QVERIFY(!m_board->isLinkOpen());
     QVERIFY(m_log->lines.isEmpty());
+}
+
+void ControlBoardLinkTest::disconnectReasons_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<int>("level");      // -1: no line
+    QTest::addColumn<QString>("line");
+    QTest::newRow("by user") << 0 << 0 << "<font color=black>MCU.INF(";
+    QTest::newRow("due to errors") << 1 << 3 << "<font color=red>MCU.RX_ERROR(+";
+    QTest::newRow("other reason") << 2 << -1 << QString();
+}
+
+void ControlBoardLinkTest::disconnectReasons()
+{
+    QFETCH(int, reason);
+    QFETCH(int, level);
+    QFETCH(QString, line);
+    connectBoard();
+    m_log->clear();
+    QSignalSpy disconnected(m_board, &ControlBoard::signal_disconnected);
+    m_board->disconnectBoard(reason);
+    QVERIFY(!m_board->isLinkOpen());
+    QCOMPARE(disconnected.count(), 1);
+    if (level < 0) {
+        QVERIFY(m_log->lines.isEmpty());
+    } else {
+        QCOMPARE(m_log->lines.size(), 1);
+        QCOMPARE(m_log->levels.first(), level);
+        QVERIFY2(m_log->lines.first().startsWith(line), qPrintable(m_log->lines.first()));
+        QVERIFY(m_log->lines.first().contains(reason == 0 ? "):Disconnect by user</font>"
+                                                          : "):Disconnect due to errors</font>"));
+    }
+    // The serial port was closed, whatever the reason; with no link a disconnect
+    // runs the same way again.
+    SerialPort other;
+    QVERIFY(other.open("COM3", 115200));
+    other.close();
+    m_board->disconnectBoard(reason);
+    QCOMPARE(disconnected.count(), 2);
 }
 
 void ControlBoardLinkTest::idleCheck_data()
@@ -482,9 +523,13 @@ void ControlBoardLinkTest::streamMode()
     connectBoard();
     CaptureReceiver receiver;
     QSignalSpy stream(m_board, &ControlBoard::signal_stream);
+    m_log->clear();
     m_board->startStream("capture 10", &receiver);
     QVERIFY(m_board->isStreaming());
-    QVERIFY(!m_board->request("get X"));   // refused while streaming
+    QByteArray untouched("kept");
+    QVERIFY(!m_board->request("get X", &untouched));   // refused while streaming
+    QCOMPARE(untouched, QByteArray("kept"));
+    QVERIFY(!m_log->has("MCU.TX("));
     QVERIFY(m_sim->waitForLine("capture 10", 2000));
     QTRY_COMPARE_WITH_TIMEOUT(stream.count(), 1, 2000);
     QCOMPARE(stream.at(0).at(0).toBool(), true);

@@ -3,6 +3,7 @@
 #include "controller/ControlBoard.h"
 #include "register/Variable.h"
 #include "shell/Globals.h"
+#include "shell/ProgramProfile.h"
 #include "shell/PythonRunner.h"
 #include "shell/Settings.h"
 #include "support/SimController.h"
@@ -28,6 +29,7 @@ private slots:
     void serialReplies_data();
     void serialReplies();
     void emptyCommand();
+    void errorRequestTrace();
     void zeroTimeouts();
     void lateReplyAndRecovery();
     void overlongLineAndGarbage();
@@ -40,6 +42,8 @@ private slots:
     void splitTokens();
     void variableLists();
     void identify();
+    void identifyRetryOnce_data();
+    void identifyRetryOnce();
     void trafficLines_data();
     void trafficLines();
     void trafficLineGap();
@@ -212,6 +216,16 @@ void ControlBoardRequestTest::emptyCommand()
     QCOMPARE(m_log->levels.first(), 2);
     QTest::qWait(50);
     QVERIFY(m_sim->receivedLines().isEmpty());
+}
+
+void ControlBoardRequestTest::errorRequestTrace()
+{
+    connectSerial();
+    m_sim->setError("A", "bad");
+    // The failed command goes to the log file, in double quotes.
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Error request: \"set A=7"));
+    QVERIFY(!m_board->request("set A=7"));
+    QVERIFY(m_log->lines.last().endsWith("):bad</font>"));
 }
 
 void ControlBoardRequestTest::zeroTimeouts()
@@ -422,6 +436,51 @@ void ControlBoardRequestTest::identify()
     QCOMPARE(m_sim->receivedLines().count("*IDN?"), 2);
 }
 
+// The second program asks once for two lines within a fixed 100 ms and repeats
+// a failed try once, keeping what the first try brought in front.
+void ControlBoardRequestTest::identifyRetryOnce_data()
+{
+    QTest::addColumn<int>("setup");           // 0 answered, 1 only the identification line, 2 silent
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("queries");         // "*IDN?" lines the controller got
+    QTest::addColumn<QStringList>("misses");  // the MISS debug lines, as regular expressions
+    const QString idn = "Quorvex,GENERIC,0x10470,Mon Sep 23 10:00:00 2024";
+    QTest::newRow("answered at once") << 0 << "\n" + idn + "\n" << 1 << QStringList();
+    QTest::newRow("one line short each time")
+        << 1 << QString() << 2
+        << QStringList{"^\\*{26}MISS \"" + QRegularExpression::escape(idn) + "\\\\n\"$",
+                       "^\\*{26}MISS \"(" + QRegularExpression::escape(idn) + "\\\\n){2}\"$"};
+    QTest::newRow("silent") << 2 << QString() << 2 << QStringList{"^\\*{26}MISS \"\"$", "^\\*{26}MISS \"\"$"};
+}
+
+void ControlBoardRequestTest::identifyRetryOnce()
+{
+    QFETCH(int, setup);
+    QFETCH(QString, result);
+    QFETCH(int, queries);
+    QFETCH(QStringList, misses);
+    ProgramProfile::setCurrent(ProgramProfile::kdr3317b());
+    struct Restore { ~Restore() { ProgramProfile::setCurrent(ProgramProfile::kdr3318()); } } restore;
+    connectSerial();
+    if (setup == 1)
+        m_sim->setScriptedReply("", QByteArray());   // the empty first line goes unanswered
+    else if (setup == 2)
+        m_sim->setSilent(true);
+    for (const QString& miss : misses)
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(miss));
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(m_board->identify(), result);
+    // 100 ms a try, not the link's 1000 ms.
+    QVERIFY2(t.elapsed() < 900, qPrintable(QString::number(t.elapsed())));
+    QTest::qWait(50);
+    QCOMPARE(m_sim->receivedLines().count("*IDN?"), queries);
+    const QStringList sent = m_log->lines.filter("MCU.TX(");
+    QCOMPARE(sent.size(), queries);
+    for (const QString& line : sent)
+        QVERIFY2(line.contains(",to=100):&lt;cr&gt; *IDN?&lt;cr&gt;  </font>"), qPrintable(line));
+}
+
 void ControlBoardRequestTest::trafficLines_data()
 {
     QTest::addColumn<int>("kind");
@@ -579,8 +638,13 @@ void ControlBoardRequestTest::scriptMode()
     QCOMPARE(m_board->scriptPath(), script);
 
     QByteArray reply;
-    QVERIFY(m_board->request("get X", &reply));
+    m_log->clear();
+    QVERIFY(m_board->request("get X", &reply, 700));
     QCOMPARE(reply, QByteArray("echo:get X"));
+    // A sent line with the command and the time-out argument, then the script's answer.
+    QCOMPARE(m_log->levels, QList<int>({2, 1}));
+    QVERIFY2(m_log->lines.at(0).contains(",to=700):get X&lt;cr&gt;  </font>"), qPrintable(m_log->lines.at(0)));
+    QVERIFY2(m_log->lines.at(1).endsWith("):echo:get X</p>"), qPrintable(m_log->lines.at(1)));
     QVERIFY(m_board->request("two", &reply));
     QCOMPARE(reply, QByteArray("onetwo"));
     QVERIFY(m_board->request("", &reply));

@@ -109,8 +109,10 @@ void MySwitchTest::explicitValues()
     MySwitch sw;
     sw.addState(QString(), gray, 7);
     sw.addState(QString(), green, -1);
+    sw.addState(QString(), red);   // the value left out stands for the index
     QCOMPARE(sw.state(0).value, 7);
     QCOMPARE(sw.state(1).value, 1);
+    QCOMPARE(sw.state(2).value, 2);
 }
 
 void MySwitchTest::sharedValueLastWins()

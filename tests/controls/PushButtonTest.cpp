@@ -79,6 +79,9 @@ void PushButtonTest::callText_data()
                                               << "4294967296,4294967295"
                                               << QList<QVariant>{ t("4294967296"), u(4294967295u) };
     QTest::newRow("negative stays text") << "f(-1)" << "" << "f" << "-1" << QList<QVariant>{ t("-1") };
+    // Any character matches where the call text takes any text, line ends included.
+    QTest::newRow("line end in the arguments") << "f(a\nb)" << "" << "f" << "a\nb" << QList<QVariant>{ t("a\nb") };
+    QTest::newRow("line end in the object part") << "x\ny.f(1)" << "x\ny" << "f" << "1" << QList<QVariant>{ u(1) };
     QTest::newRow("no parentheses") << "WriteRead" << "" << "" << "" << QList<QVariant>{};
     QTest::newRow("empty") << "" << "" << "" << "" << QList<QVariant>{};
     QTest::newRow("no function name") << "()" << "" << "" << "" << QList<QVariant>{};

@@ -114,7 +114,7 @@ void KeyValueListTest::missingKeys()
 
 void KeyValueListTest::doubles()
 {
-    KeyValueList list("a=1.5e3;b=1,5;c=inf;d=-0.25");
+    KeyValueList list("a=1.5e3;b=1,5;c=inf;d=-0.25;e=1,000");
     double d = 0;
     QVERIFY(list.valueDouble("a", &d));
     QCOMPARE(d, 1500.0);
@@ -124,6 +124,9 @@ void KeyValueListTest::doubles()
     QCOMPARE(d, 0.0);
     QVERIFY(list.valueDouble("d", &d));
     QCOMPARE(d, -0.25);
+    // A group separator is no part of a number in C notation.
+    QVERIFY(list.valueDouble("e", &d));
+    QCOMPARE(d, 0.0);
 }
 
 QTEST_GUILESS_MAIN(KeyValueListTest)

@@ -31,6 +31,7 @@ private slots:
     void updateSignals_data();
     void updateSignals();
     void boundsAccess();
+    void percentInNameStaysText();
     void splitField();
     void wideRegisterWholeWrite();
     void sharedView();
@@ -208,6 +209,17 @@ void RegisterAccessTest::boundsAccess()
     QVERIFY(wide.setValue(39, 0, 0xFFFFFFFF));
     QCOMPARE(wide.bits(39, 32), 0xFFu);
     QCOMPARE(wide.bits(0, 39), 0xFFFFFFFFu);
+}
+
+void RegisterAccessTest::percentInNameStaysText()
+{
+    Register r(8, "R%1");
+    QTest::ignoreMessage(QtDebugMsg, "Register(R%1).setValue(9,0):Error setValue out of range");
+    QVERIFY(!r.setValue(9, 0, 1));
+    QTest::ignoreMessage(QtDebugMsg, "Register(R%1).setBit(8): - error bit");
+    QVERIFY(!r.setBit(8, true));
+    QTest::ignoreMessage(QtWarningMsg, "Register(R%1).sub(9,9) - can't find msb, lsb");
+    QVERIFY(r.sub(9, 9)->isEmpty());
 }
 
 void RegisterAccessTest::splitField()

@@ -133,6 +133,7 @@ void RegisterConversionTest::setBytesOrders_data()
     QTest::newRow("count too large") << "R[8]" << QByteArray("\x03", 1) << 9 << 1 << false << false << QByteArray("00000000");
     QTest::newRow("unknown order") << "R[8]" << QByteArray("\xFF", 1) << -1 << 7 << false << true << QByteArray("00000000");
     QTest::newRow("empty register grows") << "" << QByteArray("\x81", 1) << -1 << 1 << false << true << QByteArray("10000001");
+    QTest::newRow("empty register grows, count too large") << "" << QByteArray("\x81", 1) << 12 << 1 << false << false << QByteArray("000000000000");
 }
 
 void RegisterConversionTest::setBytesOrders()
@@ -332,6 +333,7 @@ void RegisterConversionTest::format_data()
     QTest::newRow("underscore is a name") << "A;_;B" << "@purename;" << true << true << "A;_;B;";
     QTest::newRow("group placeholder") << "A[2];B" << "@group," << true << true << "0,1,";
     QTest::newRow("unknown placeholder stays") << "A" << "@nothing" << true << true << "@nothing";
+    QTest::newRow("percent in a field name") << "P%1[2];Q%2" << "@name;" << true << true << "P%1[2];Q%2;";
 }
 
 void RegisterConversionTest::format()

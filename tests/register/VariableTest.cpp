@@ -166,6 +166,7 @@ void VariableTest::fromTypedText_data()
     QTest::newRow("integer not a number") << "iabc" << int(Variable::Integer) << 0.0 << QByteArray();
     QTest::newRow("real not finite") << "finf" << int(Variable::Real) << 0.0 << QByteArray();
     QTest::newRow("real comma") << "f1,5" << int(Variable::Real) << 0.0 << QByteArray();
+    QTest::newRow("real group separator") << "f1,000" << int(Variable::Real) << 0.0 << QByteArray();
 }
 
 void VariableTest::fromTypedText()
@@ -201,6 +202,8 @@ void VariableTest::description_data()
     QTest::newRow("value keeps equals") << "@variable=E @value=a=b" << "E" << int(Variable::Bytes) << 0.0 << lo << hi << false << QByteArray("a=b");
     QTest::newRow("type string") << "@variable=S @type=string" << "S" << int(Variable::Bytes) << 0.0 << lo << hi << false << QByteArray();
     QTest::newRow("unknown type word") << "@variable=S @type=float" << "S" << int(Variable::Real) << 0.0 << lo << hi << false << QByteArray();
+    QTest::newRow("grouped value is bytes") << "@variable=G @value=1,000" << "G" << int(Variable::Bytes) << 0.0 << lo << hi << false << QByteArray("1,000");
+    QTest::newRow("grouped limits are 0") << "@variable=G @min=1,000 @max=2,000,000" << "G" << int(Variable::Real) << 0.0 << 0.0 << 0.0 << false << QByteArray();
     QTest::newRow("infinite value is bytes") << "@variable=I @value=inf" << "I" << int(Variable::Bytes) << 0.0 << lo << hi << false << QByteArray("inf");
     QTest::newRow("blanks around") << "  @variable=N  @value= 2.5 " << "N" << int(Variable::Real) << 2.5 << lo << hi << false << QByteArray();
 }

@@ -75,6 +75,9 @@ void LogsCommandTest::initTestCase()
     window->portComboBox()->setCurrentIndex(window->portComboBox()->findText("COM3"));
     QTest::mouseClick(window->connectButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(window->connectButton()->text(), QString("Disconnect"), 10000);
+    // The connection ends with the speed switch; let the controller have it
+    // before the tests look at what it receives.
+    QVERIFY(sim->waitForLine("set baudrate=", 5000));
     logsApplet->hornButton()->setChecked(false);
     logsApplet->showWindow();
     QVERIFY(logsApplet->dockWindow->isVisible());
@@ -118,7 +121,7 @@ void LogsCommandTest::commandLineSendsItsLines()
         if (line != "\x05")
             received.append(line);
     }
-    QCOMPARE(received, lines);
+    QVERIFY2(received == lines, received.join('|').constData());
 }
 
 void LogsCommandTest::controllerErrorsAreCounted()

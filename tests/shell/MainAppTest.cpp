@@ -578,24 +578,29 @@ void MainAppTest::updaterLaunch()
     const QString blanks = g_dir + QStringLiteral("/with blanks; $(touch x)");
     QVERIFY(QDir().mkpath(blanks));
     const QString script = g_dir + QStringLiteral("/updater tool.py");
+    const QString args = g_dir + QStringLiteral("/updater-args.txt");
     {
         QFile file(script);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("#!/usr/bin/env python3\n"
-                   "import sys\n"
-                   "open(sys.argv[2] + '/updater-args.txt', 'w').write('\\n'.join(sys.argv[1:]))\n");
+                   "import os, sys\n"
+                   "here = os.path.dirname(os.path.abspath(sys.argv[0]))\n"
+                   "open(os.path.join(here, 'updater-args.txt'), 'w').write('\\n'.join(sys.argv[1:]))\n");
         file.close();
         QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
     }
     QVERIFY(QDir::setCurrent(blanks));
     setSetting(QStringLiteral("General"), QStringLiteral("updater_path"), script);
     m_core->updateSoftware();
-    const QString args = blanks + QStringLiteral("/updater-args.txt");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(args) && QFileInfo(args).size() > 0, 10000);
     QFile file(args);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("KDR3318\n") + blanks);
+    QCOMPARE(QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')),
+             (QStringList{QStringLiteral("KDR3318"), blanks}));
     QVERIFY(!QFile::exists(blanks + QStringLiteral("/x")));
+    QVERIFY(!QFile::exists(g_dir + QStringLiteral("/x")));
+    // Started, so its path is kept.
+    QCOMPARE(getSetting(QStringLiteral("General"), QStringLiteral("updater_path"), QVariant()).toString(), script);
 
     // A missing updater: the path is asked for; Cancel gives the warning.
     setSetting(QStringLiteral("General"), QStringLiteral("updater_path"), g_dir + QStringLiteral("/nothing"));

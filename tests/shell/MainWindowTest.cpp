@@ -22,7 +22,10 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QMutex>
 #include <QtTest>
+
+#include <functional>
 
 #include "applet/Applet.h"
 #include "controller/ControlBoard.h"
@@ -83,6 +86,27 @@ private:
     QTimer m_timer;
 };
 
+// The debug lines of the process while a piece of code runs.
+QStringList debugLinesOf(const std::function<void()>& run)
+{
+    // Other threads may write messages meanwhile.
+    static QMutex guard;
+    static QStringList* lines = nullptr;
+    QStringList captured;
+    lines = &captured;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            const QMutexLocker lock(&guard);
+            if (type == QtDebugMsg && lines)
+                lines->append(text);
+        });
+    run();
+    qInstallMessageHandler(previous);
+    const QMutexLocker lock(&guard);
+    lines = nullptr;
+    return captured;
+}
+
 } // namespace
 
 class MainWindowTest : public QObject
@@ -109,12 +133,14 @@ private slots:
     void failedConnectionGivesTheButtonBack();
     void shortcutsWhileConnected_data();
     void shortcutsWhileConnected();
+    void shortcutLeavesFocusedComboAlone();
     void connectedShowsUnknownPortFirst();
     void loadWindowState_data();
     void loadWindowState();
     void saveWindowStateRoundTrip();
     void saveWindowStateNegativeCoordinates();
     void saveWindowStateEmptyListAndUnwritable();
+    void windowStateTraceLines();
     void aboutBox();
     void contextMenuIsEmpty();
     void placement();
@@ -315,7 +341,9 @@ void MainWindowTest::ledsFollowTraffic()
     QCOMPARE(window->rxLed()->currentValue(), 1);
     QCOMPARE(window->txLed()->currentValue(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(window->rxLed()->currentValue() + window->txLed()->currentValue(), 0, 2000);
-    QVERIFY(clock.elapsed() >= 90);   // the pulse lasts at least one timer tick
+    // The free-running timer turns one LED off per tick, so two lit LEDs need
+    // two ticks: at least one whole interval, less the timer's coarseness.
+    QVERIFY2(clock.elapsed() >= 80, QByteArray::number(clock.elapsed()).constData());
     QCOMPARE(window->ledTimer()->interval(), 100);
     QVERIFY(window->ledTimer()->isActive());
 }
@@ -425,7 +453,7 @@ void MainWindowTest::shortcutWhileDisconnectedAsks()
         QCOMPARE(answer.texts, QStringList{"Connect board before window open."});
         QCOMPARE(answer.titles, QStringList{QString()});
     }
-    QCOMPARE(keysSeen, 1);
+    QCOMPARE(keysSeen, 0);   // the shortcut is not typed into the edit
     QVERIFY(board->container()->isHidden());
     {
         // Answered from the keyboard, the box still comes once per press,
@@ -435,9 +463,9 @@ void MainWindowTest::shortcutWhileDisconnectedAsks()
         QTest::qWait(50);
         QCOMPARE(answer.texts, QStringList{"Connect board before window open."});
     }
-    QCOMPARE(keysSeen, 2);
+    QCOMPARE(keysSeen, 0);
     QTest::keyClick(edit, Qt::Key_A);
-    QCOMPARE(keysSeen, 3);
+    QCOMPARE(keysSeen, 1);
     {
         // Every press asks again; letters and keys without Control do not.
         BoxAnswerer answer(QMessageBox::Ok);
@@ -578,6 +606,27 @@ void MainWindowTest::shortcutsWhileConnected()
         QCOMPARE(window->activeApplet(), static_cast<QWidget*>(applet));
         QVERIFY(applet->action()->isChecked());
     }
+}
+
+void MainWindowTest::shortcutLeavesFocusedComboAlone()
+{
+    // A combo box whose entries start with digits, like the board's
+    // half-bridge group, keeps its entry when Ctrl+digit opens a window.
+    QFile::remove(MainWindow::windowStateFileName());
+    connectMockup();
+    resetApplets();
+    auto* combo = new QComboBox(board);
+    combo->addItems({"0. HB[6:1]", "1. HB[12:7]"});
+    board->showWindow();
+    combo->show();
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_1, Qt::ControlModifier);
+    QTest::qWait(20);
+    QCOMPARE(combo->currentIndex(), 0);
+    QVERIFY(spi->container()->isVisible());
+    QTest::keyClick(combo, Qt::Key_1);   // without Control the digit still selects
+    QCOMPARE(combo->currentIndex(), 1);
+    delete combo;
 }
 
 void MainWindowTest::connectedShowsUnknownPortFirst()
@@ -723,6 +772,19 @@ void MainWindowTest::saveWindowStateEmptyListAndUnwritable()
     QVERIFY(!spi->isOpened());
 }
 
+void MainWindowTest::windowStateTraceLines()
+{
+    resetApplets();
+    QCOMPARE(debugLinesOf([this] { window->saveWindowState(); }),
+             QStringList{"Start saving workspace..."});
+    QCOMPARE(debugLinesOf([this] { window->loadWindowState(); }),
+             QStringList{"Start loading saved workspace..."});
+    // The lines come also when the file cannot be opened.
+    QVERIFY(QFile::remove(MainWindow::windowStateFileName()));
+    QCOMPARE(debugLinesOf([this] { window->loadWindowState(); }),
+             QStringList{"Start loading saved workspace..."});
+}
+
 void MainWindowTest::aboutBox()
 {
     QAction* about = window->serviceMenu()->actions().first();
@@ -791,9 +853,10 @@ void MainWindowTest::placement()
     placeMainWindow(&probe);
     const int desktop = QGuiApplication::primaryScreen()->virtualGeometry().height();
     QCOMPARE(probe.pos(), QPoint(200, (desktop - 1) / 2 - 120));
+    // A window taller than half the screen keeps its top edge on the screen.
     probe.resize(300, 4000);
     placeMainWindow(&probe);
-    QCOMPARE(probe.y(), (desktop - 1) / 2 - 4000);   // may be negative
+    QCOMPARE(probe.pos(), QPoint(200, QGuiApplication::primaryScreen()->availableVirtualGeometry().top()));
     placeMainWindow(nullptr);
 }
 

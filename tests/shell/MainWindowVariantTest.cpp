@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QMutex>
 #include <QtTest>
 
 #include "applet/Applet.h"
@@ -36,6 +37,7 @@ private slots:
     void boardWindowFollowsItsLine_data();
     void boardWindowFollowsItsLine();
     void saveWritesTheProgramsFile();
+    void windowStateWritesNoTraceLines();
 
 private:
     QTemporaryDir workDir;
@@ -109,6 +111,28 @@ void MainWindowVariantTest::saveWritesTheProgramsFile()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("Applet:SpiRaw,x=5,y=6,width=250,height=140,opened=0\n"
                                         "Applet:Board,x=7,y=8,width=260,height=150,opened=1\n"));
+}
+
+void MainWindowVariantTest::windowStateWritesNoTraceLines()
+{
+    // Other threads may write messages meanwhile.
+    static QMutex guard;
+    static QStringList* lines = nullptr;
+    QStringList captured;
+    lines = &captured;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            const QMutexLocker lock(&guard);
+            if (type == QtDebugMsg && lines)
+                lines->append(text);
+        });
+    window->saveWindowState(applets);
+    window->loadWindowState(applets);
+    qInstallMessageHandler(previous);
+    const QMutexLocker lock(&guard);
+    lines = nullptr;
+    QVERIFY2(!captured.contains("Start saving workspace..."), qPrintable(captured.join('|')));
+    QVERIFY2(!captured.contains("Start loading saved workspace..."), qPrintable(captured.join('|')));
 }
 
 QTEST_MAIN(MainWindowVariantTest)
