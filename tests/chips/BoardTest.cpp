@@ -53,6 +53,8 @@ private slots:
     void checkTsd();
     void groupSelection_data();
     void groupSelection();
+    void traceLines_data();
+    void traceLines();
 
 private:
     void resetModel();
@@ -511,6 +513,36 @@ void BoardTest::groupSelection()
     QCOMPARE(ui->gb_Write6to1->isEnabled(), group == 0);
     QCOMPARE(ui->gb_Read6to1->isEnabled(), group == 0);
     QVERIFY(session.lines().isEmpty());
+}
+
+void BoardTest::traceLines_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QByteArray>("failing");
+    QTest::addColumn<QStringList>("trace");
+    QTest::newRow("update") << "Update" << QByteArray()
+                            << QStringList{"\"set DIO10=0\"", "data \"01050005021234\""};
+    QTest::newRow("write and read") << "WriteRead" << QByteArray()
+                                    << QStringList{"Written data to device \"021234\"", "RdData \"1234\""};
+    QTest::newRow("write refused") << "WriteRead" << QByteArray("SPI0CS0DATA")
+        << QStringList{"Written data to device \"021234\"", "SPI data transfer failed", "Spi transfer error"};
+}
+
+void BoardTest::traceLines()
+{
+    QFETCH(QString, function);
+    QFETCH(QByteArray, failing);
+    QFETCH(QStringList, trace);
+    if (!failing.isEmpty()) {
+        session.sim->setError(failing, "refused");
+        errorNames.append(failing);
+    }
+    QVERIFY(session.board->SPI_IN_WR.setValue(15, 0, 0x1234));
+    REPEAT_EN.setValue(1);
+    // Each line must be written, in the log file's words.
+    for (const QString& line : trace)
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(line));
+    session.board->run(function);
 }
 
 QTEST_MAIN(BoardTest)

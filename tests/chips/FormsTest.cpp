@@ -144,6 +144,8 @@ private slots:
     void spiRawTexts();
     void spiRawLayout();
     void spiRawWindow();
+    void spiRawItems_data();
+    void spiRawItems();
     void readBackIgnoresTheMouse();
     void bitBoxSetsTheWord();
 
@@ -157,6 +159,8 @@ private slots:
     void boardCells();
     void boardCounts();
     void boardWindow();
+    void boardRegisterLayout_data();
+    void boardRegisterLayout();
 
     void objectNames_data();
     void objectNames();
@@ -327,6 +331,52 @@ void FormsTest::spiRawWindow()
     QCOMPARE(SpiRaw::spiFreq().value(), 1000.0);
     QCOMPARE(spi->ui->leSPIFreq->value(), 1000.0);
     QCOMPARE(spi->itemNames().size(), 9);
+}
+
+void FormsTest::spiRawItems_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("SPIFreq") << "SPIFreq" << 250.0 << 24000.0 << "SPI Clk. Freq. kHz (250 kHz - 24 MHz)";
+    QTest::newRow("SPIChannel") << "SPIChannel" << 0.0 << 15.0 << "SPI channel";
+    QTest::newRow("SPINumber") << "SPINumber" << 0.0 << 2.0 << "SPI number";
+    QTest::newRow("SPICPOL") << "SPICPOL" << 0.0 << 1.0 << "SPI clock polarity (0=falling edge, 1=rising edge)";
+    QTest::newRow("SPINCPHA") << "SPINCPHA" << 0.0 << 1.0 << "SPI clock phase (0=leading edge, 1=trailing edge)";
+    QTest::newRow("SPIDlyBct") << "SPIDlyBct" << 0.0 << 999999999.0 << "SPI delay between transfers";
+    QTest::newRow("SPIDlyBs") << "SPIDlyBs" << 0.0 << 999999999.0 << "SPI delay between CS and transmission";
+}
+
+void FormsTest::spiRawItems()
+{
+    QFETCH(QString, name);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(QString, description);
+    Variable* const all[] = {&SpiRaw::spiFreq(), &SpiRaw::spiChannel(), &SpiRaw::spiNumber(), &SpiRaw::spiCpol(),
+                             &SpiRaw::spiPhase(), &SpiRaw::spiDlyBct(), &SpiRaw::spiDlyBs()};
+    Variable* var = nullptr;
+    for (Variable* v : all) {
+        if (v->name() == name)
+            var = v;
+    }
+    QVERIFY(var);
+    QCOMPARE(var->type(), Variable::Integer);
+    QVERIFY(!var->isReadOnly());
+    QCOMPARE(var->minimum(), minimum);
+    QCOMPARE(var->maximum(), maximum);
+    QCOMPARE(var->description(), description);
+    QCOMPARE(var->updateMode(), int(Variable::UpdateOnChange));
+    // The two words: sixteen bits each, all with the register's filler name,
+    // reported only when a bit changed.
+    for (Register* r : {&SpiRaw::spiIn(), &SpiRaw::spiOut()}) {
+        QCOMPARE(r->size(), 16);
+        QCOMPARE(r->options(), Register::SameNameAllowed | Register::KeepDescription);
+        QCOMPARE(r->updateMode(), int(Register::UpdateOnChange));
+        for (int bit = 0; bit < 16; ++bit)
+            QCOMPARE(r->fieldAt(bit)->name(), QStringLiteral("_"));
+    }
 }
 
 void FormsTest::readBackIgnoresTheMouse()
@@ -616,6 +666,47 @@ void FormsTest::boardWindow()
     QCOMPARE(board->SPI_OUT_WR.size(), 32);
     QCOMPARE(REPEAT_PER.value(), 5.0);
     QCOMPARE(ui->le_repeatPer->value(), 5.0);
+}
+
+void FormsTest::boardRegisterLayout_data()
+{
+    QTest::addColumn<QString>("reg");
+    QTest::addColumn<QStringList>("fields");   // bit 0 first, "NAME:width"
+    QTest::newRow("input words") << "SPI_IN_WR"
+        << QStringList{"OVLO0:1",   "HBCNF1:1",  "HBCNF2:1",  "HBCNF3:1",  "HBCNF4:1",  "HBCNF5:1",
+                       "HBCNF6:1",  "HBEN1:1",   "HBEN2:1",   "HBEN3:1",   "HBEN4:1",   "HBEN5:1",
+                       "HBEN6:1",   "ULDSC0:1",  "HBSEL0:1",  "SRR0:1",    "OVLO1:1",   "HBCNF7:1",
+                       "HBCNF8:1",  "HBCNF9:1",  "HBCNF10:1", "HBCNF11:1", "HBCNF12:1", "HBEN7:1",
+                       "HBEN8:1",   "HBEN9:1",   "HBEN10:1",  "HBEN11:1",  "HBEN12:1",  "ULDSC1:1",
+                       "HBSEL1:1",  "SRR1:1"};
+    QTest::newRow("output words") << "SPI_OUT_WR"
+        << QStringList{"TW0:1",    "HBST1:2",  "HBST2:2",  "HBST3:2",  "HBST4:2",  "HBST5:2",  "HBST6:2",
+                       "ULD0:1",   "PSF0:1",   "OCS0:1",   "TW1:1",    "HBST7:2",  "HBST8:2",  "HBST9:2",
+                       "HBST10:2", "HBST11:2", "HBST12:2", "ULD1:1",   "PSF1:1",   "OCS1:1"};
+}
+
+void FormsTest::boardRegisterLayout()
+{
+    QFETCH(QString, reg);
+    QFETCH(QStringList, fields);
+    Register& r = reg == QLatin1String("SPI_IN_WR") ? board->SPI_IN_WR : board->SPI_OUT_WR;
+    QCOMPARE(r.size(), 32);
+    // Every write reports itself, changed or not.
+    QCOMPARE(r.updateMode(), 0);
+    int bit = 0;
+    for (const QString& entry : fields) {
+        const QString name = entry.section(QLatin1Char(':'), 0, 0);
+        const int width = entry.section(QLatin1Char(':'), 1).toInt();
+        for (int i = 0; i < width; ++i, ++bit) {
+            RegisterField* f = r.fieldAt(bit);
+            QVERIFY(f);
+            QCOMPARE(f->name(), name);
+            // The HB[6:1] word is address 0, the HB[12:7] word address 1.
+            QCOMPARE(f->attribute(QStringLiteral("ADD")), QString::number(bit < 16 ? 0 : 1));
+            QCOMPARE(f->attribute(QStringLiteral("DATA")), QStringLiteral("1"));
+        }
+    }
+    QCOMPARE(bit, 32);
 }
 
 void FormsTest::objectNames_data()

@@ -37,6 +37,8 @@ private slots:
     void transferData_data();
     void transferData();
     void failedSetSendsNoGet();
+    void traceLines_data();
+    void traceLines();
     void settingsChangeOnlyTheModel();
     void closedLinkSendsNothing();
 
@@ -275,6 +277,41 @@ void SpiRawTest::failedSetSendsNoGet()
     QCOMPARE(SpiRaw::spiOut().bits(15, 0), 0x1111u);
     QCOMPARE(logs.size(), 1);
     QCOMPARE(logs.first().at(0).toInt(), 4);
+}
+
+void SpiRawTest::traceLines_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QByteArray>("failing");
+    QTest::addColumn<QStringList>("trace");
+    QTest::newRow("configuration") << "SPIConf" << QByteArray()
+        << QStringList{"Configure SPI  \"set SPI0CONF\"", "Configure SPI CS conf \"set SPI0CS0CONF\"",
+                       "Sets SPI frequency to  \"set SPI0CS0SPEED=1000000\"",
+                       "Configure SPI CPOL  \"set SPI0CS0CPOL=0\"", "Configure SPI NCPHA  \"set SPI0CS0NCPHA=0\"",
+                       "Configure SPI DLY BS  \"set SPI0CS0DLYBS=0\"",
+                       "Configure SPI DLY BCT  \"set SPI0CS0DLYBCT=0\"", "SPIConf"};
+    QTest::newRow("clock") << "setSPIFreq" << QByteArray()
+                           << QStringList{"Sets SPI frequency to  \"set SPI0CS0SPEED=1000000\""};
+    QTest::newRow("transfer") << "Transfer" << QByteArray()
+                              << QStringList{"Written data to device \"0201f0\"", "Enter Transfer"};
+    QTest::newRow("transfer refused") << "Transfer" << QByteArray("SPI0CS0DATA")
+        << QStringList{"Written data to device \"0201f0\"", "SPI data transfer failed", "Enter Transfer"};
+}
+
+void SpiRawTest::traceLines()
+{
+    QFETCH(QString, function);
+    QFETCH(QByteArray, failing);
+    QFETCH(QStringList, trace);
+    if (!failing.isEmpty()) {
+        session.sim->setError(failing, "refused");
+        errorNames.append(failing);
+    }
+    SpiRaw::spiIn().setValue(15, 0, 0x1F0);
+    // Each line must be written, in the log file's words.
+    for (const QString& line : trace)
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(line));
+    session.spi->run(function);
 }
 
 void SpiRawTest::settingsChangeOnlyTheModel()

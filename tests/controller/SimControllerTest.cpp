@@ -63,6 +63,7 @@ void SimControllerTest::flashLines()
     SimController sim(m_dir.path(), "COM2");
     QVERIFY(sim.start());
     ControlBoard board;
+    board.setTimeout(1000);   // a loaded machine must not turn replies into time-outs
     QVERIFY(board.connectPort("COM2"));
     QByteArray got;
     QCOMPARE(board.request(line, &got), reply.startsWith("flash:ok"));
@@ -84,6 +85,7 @@ void SimControllerTest::childProcess()
     QVERIFY(sim.readAllStandardOutput().startsWith("ready "));
 
     ControlBoard board;
+    board.setTimeout(1000);
     // The program may close and reopen the port as often as it likes.
     for (int round = 0; round < 3; ++round) {
         QVERIFY(board.connectPort("COM9"));

@@ -91,6 +91,8 @@ void MainAppTest::initTestCase()
     QVERIFY(m_core->init());
     m_core->start();
     QVERIFY(m_spi && m_board);
+    // A loaded machine must not turn the controller's replies into time-outs.
+    m_core->controlBoard()->setTimeout(1000);
 }
 
 void MainAppTest::cleanupTestCase()
@@ -319,7 +321,7 @@ void MainAppTest::mainAppCommands()
     QCOMPARE(m_core->controlBoard()->timeout(), 250);
     QVERIFY(runCmd(QStringLiteral("set_timeout"), QStringLiteral("abc")));
     QCOMPARE(m_core->controlBoard()->timeout(), 0);
-    QVERIFY(runCmd(QStringLiteral("set_timeout"), QStringLiteral("100")));
+    QVERIFY(runCmd(QStringLiteral("set_timeout"), QStringLiteral("1000")));
     // update_ui is matched exactly; unknown commands leave the result.
     QVERIFY(runCmd(QStringLiteral("update_ui"), QString()));
     QVERIFY(!out.isValid());

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
@@ -206,10 +207,16 @@ void WorkspaceTest::answerSave(const QStringList& tick, const QString& path)
             return false;   // the file dialog comes next
         }
         if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-            // As a user types the name and presses Enter.
-            files->selectFile(path);
+            // As a user types the name and presses Enter. (selectFile leaves
+            // the name field alone once it has the focus.)
+            if (auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                edit->setText(path);
+            else
+                files->selectFile(path);
             QMetaObject::invokeMethod(files, "accept");
-            return true;
+            // A dialog still settling may ignore the first accept: try again
+            // on the next tick until it has closed.
+            return !files->isVisible();
         }
         return false;
     });
