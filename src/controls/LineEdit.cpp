@@ -15,7 +15,7 @@
 
 namespace CustomControls {
 
-int LineEdit::s_wheelAccumulator = 0;
+WheelAccumulator LineEdit::s_wheel;
 
 LineEdit::LineEdit(QWidget* parent)
     : QLineEdit(parent)
@@ -209,14 +209,11 @@ void LineEdit::wheelEvent(QWheelEvent* e)
     e->accept();
     if (isReadOnly() || !m_focused)
         return;
-    const QPoint delta = e->angleDelta();
-    s_wheelAccumulator += delta.y() != 0 ? delta.y() : delta.x();
-    if (s_wheelAccumulator >= -119 && s_wheelAccumulator <= 119)
+    const int steps = s_wheel.add(e);
+    if (steps == 0)
         return;
-    const int steps = s_wheelAccumulator / 120;
     setValue(static_cast<double>(m_value) + steps);
     m_edited = true;
-    s_wheelAccumulator %= 120;
     emit updateState();
 }
 

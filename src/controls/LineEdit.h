@@ -2,6 +2,7 @@
 // The data-bound entry field for unsigned 32-bit integers, shown and typed in
 // decimal, "0x" hexadecimal or "0b" binary. A typed value shows blue until it
 // is applied (Return or leaving the field), an unreadable text red.
+#include "controls/WheelAccumulator.h"
 #include <QLineEdit>
 
 #include "applet/UniversalControl.h"
@@ -74,7 +75,7 @@ private:
     QMetaObject::Connection m_trigger;
     // Shared by every line edit of the process: a wheel turn begun over one
     // field goes on counting over the next.
-    static int s_wheelAccumulator;
+    static WheelAccumulator s_wheel;
 };
 
 } // namespace CustomControls

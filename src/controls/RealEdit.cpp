@@ -21,7 +21,7 @@ const EngineeringPrefix engineeringPrefixes[8] = {
     { 'm', 1e-3 }, { 'u', 1e-6 }, { 'n', 1e-9 }, { 'p', 1e-12 },
 };
 
-int RealEdit::s_wheelAccumulator = 0;
+WheelAccumulator RealEdit::s_wheel;
 
 namespace {
 constexpr int maxPrecision = 15;
@@ -237,18 +237,15 @@ void RealEdit::wheelEvent(QWheelEvent* e)
     e->accept();
     if (isReadOnly() || !m_focused)
         return;
-    const QPoint delta = e->angleDelta();
-    s_wheelAccumulator += delta.y() != 0 ? delta.y() : delta.x();
-    if (s_wheelAccumulator >= -119 && s_wheelAccumulator <= 119)
+    const int steps = s_wheel.add(e);
+    if (steps == 0)
         return;
-    const int steps = s_wheelAccumulator / 120;
     if (e->modifiers() == Qt::ShiftModifier) {
         const double factor = engineeringPrefixes[m_prefixIndex].factor;
         setValue(value() + steps * factor);
     } else {
         setValue(steppedValue(steps));
     }
-    s_wheelAccumulator %= 120;
     markEdited();
 }
 

@@ -2,6 +2,7 @@
 // The data-bound entry field for real numbers, shown with an engineering
 // prefix letter ("1.50k", "4.70m") and read in the forms "1.5k", "4k7" and
 // plain numbers.
+#include "controls/WheelAccumulator.h"
 #include <QLineEdit>
 
 #include "applet/UniversalControl.h"
@@ -92,7 +93,7 @@ private:
     QMenu* m_menu = nullptr;
     QActionGroup* m_actionGroup = nullptr;
     QMetaObject::Connection m_trigger;
-    static int s_wheelAccumulator;
+    static WheelAccumulator s_wheel;
 };
 
 } // namespace CustomControls

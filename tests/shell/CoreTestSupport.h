@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QDateTime>
+#include <QtTest>
 #include <QVariant>
 #include <functional>
 
@@ -20,8 +22,10 @@
 #include <unistd.h>
 
 #include "applet/Applet.h"
+#include "shell/Application.h"
 #include "shell/Globals.h"
 #include "shell/MainApp.h"
+#include "shell/MessageHandler.h"
 #include "shell/ProgramProfile.h"
 
 // A chip window that keeps what it is given.
@@ -125,6 +129,26 @@ inline void removePrivateDirectory(const QString& dir)
 {
     if (!dir.isEmpty() && dir.contains(QLatin1String("kdrcore-")))
         QDir(dir).removeRecursively();
+}
+
+// The main of a core test: a private working and temporary directory (kept in
+// dir for the test), its own port directory, the first program's name and the
+// application object; withLogFile also names the day's log file.
+template <class Test>
+int runCoreTest(int argc, char** argv, QString& dir, bool withLogFile)
+{
+    dir = enterPrivateDirectory();
+    qputenv("KDR_PORT_DIR", (dir + QStringLiteral("/ports")).toLocal8Bit());
+    QDir().mkpath(dir + QStringLiteral("/ports"));
+    chipName = QStringLiteral("KDR3318");
+    Application app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    if (withLogFile)
+        logFileName = logFileNameFor(QDateTime::currentDateTime());
+    Test test;
+    const int rc = QTest::qExec(&test, argc, argv);
+    removePrivateDirectory(dir);
+    return rc;
 }
 
 // A profile whose chip windows are stand-ins named "SpiRaw" and "Board".

@@ -326,17 +326,7 @@ void LocalServerSocketTest::nestedShutdownWaitsForOuterRequest()
 
 int main(int argc, char** argv)
 {
-    g_dir = enterPrivateDirectory();
-    qputenv("KDR_PORT_DIR", (g_dir + QStringLiteral("/ports")).toLocal8Bit());
-    QDir().mkpath(g_dir + QStringLiteral("/ports"));
-    chipName = QStringLiteral("KDR3318");
-    Application app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    logFileName = logFileNameFor(QDateTime::currentDateTime());
-    LocalServerSocketTest test;
-    const int rc = QTest::qExec(&test, argc, argv);
-    removePrivateDirectory(g_dir);
-    return rc;
+    return runCoreTest<LocalServerSocketTest>(argc, argv, g_dir, true);
 }
 
 #include "LocalServerSocketTest.moc"

@@ -628,16 +628,7 @@ void MainAppTest::updaterLaunch()
 
 int main(int argc, char** argv)
 {
-    g_dir = enterPrivateDirectory();
-    qputenv("KDR_PORT_DIR", (g_dir + QStringLiteral("/ports")).toLocal8Bit());
-    chipName = QStringLiteral("KDR3318");
-    Application app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    logFileName = logFileNameFor(QDateTime::currentDateTime());
-    MainAppTest test;
-    const int rc = QTest::qExec(&test, argc, argv);
-    removePrivateDirectory(g_dir);
-    return rc;
+    return runCoreTest<MainAppTest>(argc, argv, g_dir, true);
 }
 
 #include "MainAppTest.moc"

@@ -285,16 +285,7 @@ void WorkspaceTest::saveCancelled()
 
 int main(int argc, char** argv)
 {
-    g_dir = enterPrivateDirectory();
-    qputenv("KDR_PORT_DIR", (g_dir + QStringLiteral("/ports")).toLocal8Bit());
-    QDir().mkpath(g_dir + QStringLiteral("/ports"));
-    chipName = QStringLiteral("KDR3318");
-    Application app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    WorkspaceTest test;
-    const int rc = QTest::qExec(&test, argc, argv);
-    removePrivateDirectory(g_dir);
-    return rc;
+    return runCoreTest<WorkspaceTest>(argc, argv, g_dir, false);
 }
 
 #include "WorkspaceTest.moc"
