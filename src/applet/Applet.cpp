@@ -22,9 +22,9 @@
 #include "register/Register.h"
 #include "register/RegisterField.h"
 #include "register/Variable.h"
-#include "shell/Globals.h"
-#include "shell/Logs.h"
-#include "controls/PushButton.h"
+#include "platform/LogSink.h"
+#include "platform/ProgramGlobals.h"
+#include "applet/AppletHost.h"
 
 namespace {
 
@@ -476,8 +476,8 @@ bool Applet::bindControl(UniversalControl* control)
 
     if (control->kind() == CustomControls::KindPushButton) {
         control->connectTrigger("1slot_ControlTriggered()", this);
-        auto* button = dynamic_cast<CustomControls::PushButton*>(control);
-        const FunctionHelp* help = functions.value(button ? button->functionName() : name);
+        const QString function = control->functionName();
+        const FunctionHelp* help = functions.value(function.isEmpty() ? name : function);
         if (help)
             control->setDescription(help->description + QStringLiteral("<br>See F1 for help"));
         return true;
@@ -580,15 +580,12 @@ void Applet::slot_ControlTriggered()
     if (!control)
         return;
     if (control->kind() == CustomControls::KindPushButton) {
-        auto* button = dynamic_cast<CustomControls::PushButton*>(control);
-        if (button) {
-            // "f()" calls f without arguments, not with one empty text.
-            QList<QVariant> arguments = button->callArguments();
-            if (arguments.size() == 1 && arguments.first().typeId() == QMetaType::QString
-                && arguments.first().toString().isEmpty())
-                arguments.clear();
-            invokeFunction(button->functionName(), arguments);
-        }
+        // "f()" calls f without arguments, not with one empty text.
+        QList<QVariant> arguments = control->callArguments();
+        if (arguments.size() == 1 && arguments.first().typeId() == QMetaType::QString
+            && arguments.first().toString().isEmpty())
+            arguments.clear();
+        invokeFunction(control->functionName(), arguments);
         return;
     }
     const QString name = control->bindingName(1);
@@ -787,10 +784,7 @@ bool Applet::setup()
         a->setEnabled(false);
     run(QStringLiteral("__init__"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant());
     bindControls();
-    if (logsApplet) {
-        connect(this, SIGNAL(signal_log(int,QString)), static_cast<QObject*>(logsApplet),
-                SLOT(slot_addLog(int,QString)), Qt::UniqueConnection);
-    }
+    connectToLogSink(this);
     QMetaObject::connectSlotsByName(this);
     slot_updateAllControls();
     active = false;
@@ -982,10 +976,10 @@ void Applet::slot_visible(Qt::WindowStates oldState, Qt::WindowStates newState)
 
 void Applet::slot_showHelp()
 {
-    // The help window plugs in here: made on the first request, kept in
-    // helpWindow and reused. This build has no help window yet, so a request
-    // only leaves a trace in the log file.
+    // The help window is the application's: made on the first request and reused.
     qDebug().noquote() << QStringLiteral("HELP:%1").arg(windowTitle());
+    if (AppletHost* host = AppletHost::instance())
+        host->showHelp(this);
 }
 
 void Applet::slot_adjustSize()

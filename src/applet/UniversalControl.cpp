@@ -6,9 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "shell/Globals.h"
-#include "shell/MainApp.h"
-#include "shell/MainWindow.h"
+#include "platform/ProgramGlobals.h"
+#include "applet/AppletHost.h"
 
 namespace CustomControls {
 
@@ -44,9 +43,8 @@ QString releaseLine()
 // The applet of the main window's active MDI sub-window, if any.
 QWidget* activeApplet()
 {
-    MainApp* app = MainApp::instance();
-    MainWindow* window = app ? app->mainWindow() : nullptr;
-    return window ? window->activeApplet() : nullptr;
+    AppletHost* host = AppletHost::instance();
+    return host ? host->activeApplet() : nullptr;
 }
 
 } // namespace

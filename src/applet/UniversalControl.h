@@ -2,7 +2,9 @@
 // The binding interface every data-bound widget inherits second, beside its Qt
 // widget base. It is not a QObject: the applet reaches it through a cast from
 // the widget (dynamic_cast<UniversalControl*>(QObject*)).
+#include <QList>
 #include <QString>
+#include <QVariant>
 
 class QDrag;
 class QObject;
@@ -52,6 +54,10 @@ public:
     virtual void setOptions(const QString& options) { Q_UNUSED(options); }
     virtual void setRange(double minimum, double maximum) { Q_UNUSED(minimum); Q_UNUSED(maximum); }
     virtual void prepare() {}
+    // A push button's call text: the function it calls and its arguments in
+    // written order. Controls that call nothing have neither.
+    virtual QString functionName() const { return QString(); }
+    virtual QList<QVariant> callArguments() const { return QList<QVariant>(); }
 
     int kind() const { return m_kind; }
     void setKind(int kind) { m_kind = kind; }

@@ -1,8 +1,8 @@
 #include "controller/ControlBoard.h"
 
 #include "controller/SerialPort.h"
-#include "shell/ProgramProfile.h"
-#include "shell/PythonRunner.h"
+#include "platform/ProgramProfile.h"
+#include "platform/PythonRunner.h"
 
 #if __has_include("register/Variable.h")
 #include "register/Variable.h"

@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 
 #include "controls/CtrlHighlight.h"
-#include "shell/Globals.h"
+#include "platform/ProgramGlobals.h"
 
 namespace CustomControls {
 

@@ -35,9 +35,9 @@ public:
     void setCallText(const QString& text);
     QString callText() const { return m_callText; }
     QString objectPart() const { return m_callObject; }
-    QString functionName() const { return m_functionName; }
+    QString functionName() const override { return m_functionName; }
     QString argumentText() const { return m_argumentText; }
-    const QList<QVariant>& callArguments() const { return m_arguments; }
+    QList<QVariant> callArguments() const override { return m_arguments; }
     QObject* receiver() const { return m_receiver; }
 
     // The script snippets of the run drag, for the given program and applet names.

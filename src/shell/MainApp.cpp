@@ -18,13 +18,15 @@
 #include "applet/Applet.h"
 #include "controller/ControlBoard.h"
 #include "platform/KeepAwake.h"
+#include "platform/LogSink.h"
+#include "shell/ShellHost.h"
 #include "shell/DialogCheckBoxes.h"
 #include "shell/DialogProgressBar.h"
 #include "shell/Globals.h"
 #include "shell/LocalServer.h"
 #include "shell/Logs.h"
 #include "shell/MainWindow.h"
-#include "shell/Settings.h"
+#include "platform/SettingsFile.h"
 
 MainApp* mainApp = nullptr;
 
@@ -95,6 +97,7 @@ private:
 MainApp::MainApp()
 {
     setObjectName(QStringLiteral("MainApp"));
+    ShellHost::install();
     const QPixmap picture(QStringLiteral("QX_Logo.png"));
     progressDialog = new DialogProgressBar(nullptr, picture);
 }
@@ -137,6 +140,7 @@ bool MainApp::init()
     placeMainWindow(m_mainWindow);
 
     logsApplet = new Logs(nullptr);
+    setLogSink(logsApplet);
     logsApplet->setup();
 
     if (!LocalServer::instance()->setName(chipName))

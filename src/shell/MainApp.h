@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "shell/ProgramProfile.h"
+#include "platform/ProgramProfile.h"
 
 class Applet;
 class ControlBoard;

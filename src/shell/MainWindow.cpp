@@ -31,7 +31,7 @@
 #include "shell/LocalServer.h"
 #include "shell/MainApp.h"
 #include "shell/MdiArea.h"
-#include "shell/ProgramProfile.h"
+#include "platform/ProgramProfile.h"
 
 using CustomControls::MySwitch;
 

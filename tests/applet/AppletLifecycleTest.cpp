@@ -12,6 +12,7 @@
 #include "applet/AppletFixture.h"
 #include "applet/AppletItem.h"
 #include "shell/Globals.h"
+#include "platform/LogSink.h"
 #include "shell/Logs.h"
 
 // A chip window with a form button connected by name.
@@ -225,11 +226,11 @@ void AppletLifecycleTest::readRequestGating()
 void AppletLifecycleTest::setupConnectsTheLogWindow()
 {
     Logs logs;
-    logsApplet = &logs;
+    setLogSink(&logs);
     QVERIFY(applet->setup());
     const int before = logs.warningCount();
     emit applet->signal_log(3, QStringLiteral("a warning line"));
-    logsApplet = nullptr;
+    setLogSink(nullptr);
     QCOMPARE(logs.warningCount(), before + 1);
 }
 

@@ -25,7 +25,7 @@
 #include "platform/ToneSink.h"
 #include "shell/Globals.h"
 #include "shell/MainApp.h"
-#include "shell/ProgramProfile.h"
+#include "platform/ProgramProfile.h"
 #include "support/SimController.h"
 
 // Error beeps are not heard in tests; they end at once.

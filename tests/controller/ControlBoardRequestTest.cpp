@@ -3,9 +3,9 @@
 #include "controller/ControlBoard.h"
 #include "register/Variable.h"
 #include "shell/Globals.h"
-#include "shell/ProgramProfile.h"
-#include "shell/PythonRunner.h"
-#include "shell/Settings.h"
+#include "platform/ProgramProfile.h"
+#include "platform/PythonRunner.h"
+#include "platform/SettingsFile.h"
 #include "support/SimController.h"
 #include "LinkTestSupport.h"
 

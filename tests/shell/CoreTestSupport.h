@@ -26,7 +26,7 @@
 #include "shell/Globals.h"
 #include "shell/MainApp.h"
 #include "shell/MessageHandler.h"
-#include "shell/ProgramProfile.h"
+#include "platform/ProgramProfile.h"
 
 // A chip window that keeps what it is given.
 class StandInApplet : public Applet

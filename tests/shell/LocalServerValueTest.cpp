@@ -8,7 +8,7 @@
 #include "shell/LocalServer.h"
 #include "shell/MainApp.h"
 #include "shell/MessageHandler.h"
-#include "shell/ProgramProfile.h"
+#include "platform/ProgramProfile.h"
 
 class LocalServerValueTest : public QObject
 {

@@ -17,7 +17,7 @@
 #include "shell/Logs.h"
 #include "shell/MainApp.h"
 #include "shell/MainWindow.h"
-#include "shell/ProgramProfile.h"
+#include "platform/ProgramProfile.h"
 #include "support/SimController.h"
 
 class LogsCommandTest : public QObject

@@ -19,7 +19,7 @@
 #include "shell/LocalServer.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageHandler.h"
-#include "shell/Settings.h"
+#include "platform/SettingsFile.h"
 #include "support/SimController.h"
 
 namespace {

@@ -36,7 +36,7 @@
 #include "shell/MainApp.h"
 #include "shell/MainWindow.h"
 #include "shell/MdiArea.h"
-#include "shell/ProgramProfile.h"
+#include "platform/ProgramProfile.h"
 
 using CustomControls::MySwitch;
 

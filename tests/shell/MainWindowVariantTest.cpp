@@ -11,7 +11,7 @@
 #include "applet/Applet.h"
 #include "shell/Globals.h"
 #include "shell/MainWindow.h"
-#include "shell/ProgramProfile.h"
+#include "platform/ProgramProfile.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "shell/Globals.h"
-#include "shell/Settings.h"
+#include "platform/SettingsFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -16,7 +16,7 @@
 #include "shell/DialogCheckBoxes.h"
 #include "shell/MainWindow.h"
 #include "shell/MdiArea.h"
-#include "shell/Settings.h"
+#include "platform/SettingsFile.h"
 
 namespace {
 QString g_dir;

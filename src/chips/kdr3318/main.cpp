@@ -8,7 +8,7 @@
 #include "shell/Globals.h"
 #include "shell/MainApp.h"
 #include "shell/MessageHandler.h"
-#include "shell/ProgramProfile.h"
+#include "platform/ProgramProfile.h"
 
 int main(int argc, char** argv)
 {

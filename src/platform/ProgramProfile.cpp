@@ -1,4 +1,4 @@
-#include "shell/ProgramProfile.h"
+#include "platform/ProgramProfile.h"
 
 ProgramProfile::ProgramProfile()
     : name(QStringLiteral("KDR3318")),

@@ -1,5 +1,5 @@
-#include "shell/Settings.h"
-#include "shell/Globals.h"
+#include "platform/SettingsFile.h"
+#include "platform/ProgramGlobals.h"
 
 #include <QDir>
 #include <QSettings>

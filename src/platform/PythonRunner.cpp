@@ -1,5 +1,5 @@
-#include "shell/PythonRunner.h"
-#include "shell/Settings.h"
+#include "platform/PythonRunner.h"
+#include "platform/SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,0 +1,5 @@
+#include "platform/ProgramGlobals.h"
+
+bool interactiveMode = true;
+bool dontUpdateUi = false;
+QString chipName = QStringLiteral("KDR3318");
