@@ -1,0 +1,124 @@
+#include "automation/Registration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include "automation/LabrigIds.h"
+#include "automation/TypeLibrary.h"
+
+namespace {
+
+// "-name" or "/name", compared without letter case.
+bool isSwitch(const QString& argument, const char* name)
+{
+    if (argument.size() < 2 || (argument.at(0) != QLatin1Char('-') && argument.at(0) != QLatin1Char('/')))
+        return false;
+    return argument.mid(1).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+void complain(const QString& text)
+{
+    QTextStream(stderr) << text << '\n';
+}
+
+} // namespace
+
+Registration Registration::parse(const QStringList& arguments)
+{
+    Registration r;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        if (isSwitch(a, "regserver")) {
+            r.action = RegServer;
+        } else if (isSwitch(a, "unregserver")) {
+            r.action = UnregServer;
+        } else if (isSwitch(a, "dumpidl")) {
+            r.action = DumpIdl;
+            if (i + 1 < arguments.size())
+                r.idlFile = arguments.at(++i);
+        } else if (isSwitch(a, "version")) {
+            if (i + 1 < arguments.size())
+                r.version = arguments.at(++i);
+        } else if (isSwitch(a, "activex") || isSwitch(a, "embedding")) {
+            r.activated = true;
+        }
+    }
+    return r;
+}
+
+QString Registration::serviceFilePath()
+{
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/dbus-1/services/") + LabrigIds::progId() + QStringLiteral(".service");
+}
+
+QString Registration::serviceFileText(const QString& programPath)
+{
+    // The bus splits the Exec line like a shell: a path with blanks or quotes
+    // is given in single quotes.
+    QString exec = programPath;
+    static const QString special = QStringLiteral(" \t\"'\\$`");
+    bool quote = false;
+    for (const QChar c : exec)
+        quote = quote || special.contains(c);
+    if (quote)
+        exec = QLatin1Char('\'') + exec.replace(QLatin1Char('\''), QLatin1String("'\\''")) + QLatin1Char('\'');
+    return QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2 -activex\n").arg(LabrigIds::progId(), exec);
+}
+
+int Registration::execute(const QString& programPath) const
+{
+    switch (action) {
+    case None:
+        return 0;
+    case RegServer: {
+        const QString path = serviceFilePath();
+        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+            complain(QStringLiteral("Cannot create the folder of %1").arg(path));
+            return 1;
+        }
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            complain(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+            return 1;
+        }
+        file.write(serviceFileText(QFileInfo(programPath).absoluteFilePath()).toUtf8());
+        if (!file.commit()) {
+            complain(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+            return 1;
+        }
+        return 0;
+    }
+    case UnregServer: {
+        const QString path = serviceFilePath();
+        if (QFile::exists(path) && !QFile::remove(path)) {
+            complain(QStringLiteral("Cannot remove %1").arg(path));
+            return 1;
+        }
+        return 0;
+    }
+    case DumpIdl: {
+        if (idlFile.isEmpty()) {
+            complain(QStringLiteral("-dumpidl needs a file name"));
+            return 1;
+        }
+        QSaveFile file(idlFile);
+        if (!file.open(QIODevice::WriteOnly)) {
+            complain(QStringLiteral("Cannot write %1: %2").arg(idlFile, file.errorString()));
+            return 1;
+        }
+        file.write(TypeLibrary::xml(version).toUtf8());
+        if (!file.commit()) {
+            complain(QStringLiteral("Cannot write %1: %2").arg(idlFile, file.errorString()));
+            return 1;
+        }
+        return 0;
+    }
+    }
+    return 0;
+}
