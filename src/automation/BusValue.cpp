@@ -32,7 +32,7 @@ bool BusValue::fromBus(const QVariant& argument, QVariant* value, QString* error
     if (inner.typeId() == qMetaTypeId<QDBusArgument>()) {
         const QDBusArgument list = qvariant_cast<QDBusArgument>(inner);
         if (list.currentSignature() == QLatin1String("av")) {
-            QDBusArgument probe = list;
+            const QDBusArgument& probe = list;
             probe.beginArray();
             const bool emptyList = probe.atEnd();
             probe.endArray();

@@ -111,8 +111,10 @@ void LabrigServer::startServer()
 void LabrigServer::requestQuit()
 {
     m_quitRequested = true;
+    // exit, not quit: quit would first ask the windows to close, and the main
+    // window answers that with its "Close application?" box.
     if (m_mainLoop)
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
 }
 
 void LabrigServer::mainLoopStarting()
@@ -120,7 +122,7 @@ void LabrigServer::mainLoopStarting()
     QTimer::singleShot(0, this, [this] {
         m_mainLoop = true;
         if (m_quitRequested)
-            QCoreApplication::quit();
+            QCoreApplication::exit(0);
     });
 }
 
