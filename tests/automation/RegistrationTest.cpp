@@ -1,0 +1,164 @@
+// The program's registration switches, run as a user runs them: the per-user
+// activation file written and removed, the type library written to a file,
+// and clear failures where nothing can be written.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+#include "automation/LabrigIds.h"
+
+class RegistrationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void registerAndUnregister_data();
+    void registerAndUnregister();
+    void defaultDataHome();
+    void unwritableDataHome_data();
+    void unwritableDataHome();
+    void dumpIdl_data();
+    void dumpIdl();
+
+private:
+    int runProgram(const QStringList& arguments, const QString& dataHome, QByteArray* errors = nullptr,
+                   const QString& home = QString());
+    QString exe;
+    QTemporaryDir dir;
+};
+
+int RegistrationTest::runProgram(const QStringList& arguments, const QString& dataHome, QByteArray* errors,
+                                 const QString& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.isEmpty() ? dir.path() : home);
+    if (dataHome.isEmpty())
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+    else
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    env.insert(QStringLiteral("TMPDIR"), dir.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    // No display is needed: the switches end the program before any window.
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.start(exe, arguments);
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return -1;
+    }
+    if (errors)
+        *errors = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+void RegistrationTest::initTestCase()
+{
+    exe = qEnvironmentVariable("KDR3317B_EXE");
+    if (!QFileInfo(exe).isExecutable())
+        QSKIP("the KDR3317B program was not built");
+    QVERIFY(dir.isValid());
+}
+
+void RegistrationTest::registerAndUnregister_data()
+{
+    QTest::addColumn<QString>("reg");
+    QTest::addColumn<QString>("unreg");
+    QTest::newRow("dash") << "-regserver" << "-unregserver";
+    QTest::newRow("slash") << "/regserver" << "/unregserver";
+    QTest::newRow("letter case") << "-RegServer" << "/UNREGSERVER";
+}
+
+void RegistrationTest::registerAndUnregister()
+{
+    QFETCH(QString, reg);
+    QFETCH(QString, unreg);
+    QTemporaryDir data;
+    const QString file = data.path() + QStringLiteral("/dbus-1/services/KDR3317B.Labrig.service");
+    QCOMPARE(runProgram({reg}, data.path()), 0);
+    QFile service(file);
+    QVERIFY2(service.open(QIODevice::ReadOnly), qPrintable(file));
+    const QString program = QFileInfo(exe).absoluteFilePath();
+    QCOMPARE(QString::fromUtf8(service.readAll()),
+             QStringLiteral("[D-BUS Service]\nName=KDR3317B.Labrig\nExec=%1 -activex\n").arg(program));
+    service.close();
+    // Registering again rewrites the same file.
+    QCOMPARE(runProgram({reg}, data.path()), 0);
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(runProgram({unreg}, data.path()), 0);
+    QVERIFY(!QFile::exists(file));
+    // Nothing to remove is no failure.
+    QCOMPARE(runProgram({unreg}, data.path()), 0);
+}
+
+void RegistrationTest::defaultDataHome()
+{
+    QTemporaryDir home;
+    QCOMPARE(runProgram({"-regserver"}, QString(), nullptr, home.path()), 0);
+    QVERIFY(QFile::exists(home.path() + QStringLiteral("/.local/share/dbus-1/services/KDR3317B.Labrig.service")));
+}
+
+void RegistrationTest::unwritableDataHome_data()
+{
+    QTest::addColumn<bool>("readOnlyFolder");   // else a file where the folder should be
+    QTest::newRow("a file in the way") << false;
+    QTest::newRow("read-only folder") << true;
+}
+
+void RegistrationTest::unwritableDataHome()
+{
+    QFETCH(bool, readOnlyFolder);
+    if (readOnlyFolder && ::geteuid() == 0)
+        QSKIP("the superuser writes into read-only folders");
+    QTemporaryDir data;
+    if (readOnlyFolder) {
+        QVERIFY(QFile::setPermissions(data.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    } else {
+        QFile blocker(data.path() + QStringLiteral("/dbus-1"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    QByteArray errors;
+    QCOMPARE(runProgram({"-regserver"}, data.path(), &errors), 1);
+    QVERIFY2(errors.contains(data.path().toUtf8()), errors.constData());
+    QVERIFY(!QFile::exists(data.path() + QStringLiteral("/dbus-1/services/KDR3317B.Labrig.service")));
+    QVERIFY(QFile::setPermissions(data.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+}
+
+void RegistrationTest::dumpIdl_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("version");
+    QTest::newRow("without version") << QStringList() << "1.0";
+    QTest::newRow("with version") << QStringList{"-version", "2.5"} << "2.5";
+    QTest::newRow("slash switches") << QStringList{"/version", "3.0"} << "3.0";
+}
+
+void RegistrationTest::dumpIdl()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(QString, version);
+    const QString file = dir.filePath(QStringLiteral("labrig-%1.xml").arg(version));
+    const QString dash = extra.isEmpty() || extra.first().startsWith('-') ? "-dumpidl" : "/dumpidl";
+    QCOMPARE(runProgram(QStringList{dash, file} + extra, QString()), 0);
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    const QByteArray text = out.readAll();
+    QVERIFY(text.contains("<interface name=\"KDR3317B.ILabrig\">"));
+    QVERIFY(text.contains("<interface name=\"KDR3317B.ILabrigEvents\">"));
+    QVERIFY(text.contains("<signal name=\"destroyed_1\">"));
+    QVERIFY(text.contains(("\"KDR3317B.ClassID\" value=\"" + LabrigIds::classId.toString() + "\"").toUtf8()));
+    QVERIFY(text.contains(("\"KDR3317B.TypeLibraryVersion\" value=\"" + version + "\"").toUtf8()));
+}
+
+QTEST_MAIN(RegistrationTest)
+#include "RegistrationTest.moc"
