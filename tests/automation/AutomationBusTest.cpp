@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -49,6 +50,7 @@ private slots:
     void gdbusRoad();
     void killedClientLosesItsObject();
     void secondProgramQueuesForTheName();
+    void withoutSessionBus();
     void endAfterTheLastRelease();
 
 private:
@@ -364,6 +366,48 @@ void AutomationBusTest::secondProgramQueuesForTheName()
     QVERIFY(log.readAll().contains("is held by another program"));
     // The first program still serves.
     QCOMPARE(runClient({"create", "get S:SpiRaw.SPIFreq"}).value(1), QStringLiteral("ok v(d)300"));
+}
+
+void AutomationBusTest::withoutSessionBus()
+{
+    // No bus to be had: a debug line, and the program serves its pipe.
+    QProcessEnvironment env = environment(QStringLiteral("nobus"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), "unix:path=" + dir.filePath(QStringLiteral("nobus/none")));
+    QProcess lone;
+    lone.setProcessEnvironment(env);
+    const QString home = env.value(QStringLiteral("HOME"));
+    lone.setWorkingDirectory(home + QStringLiteral("/work"));
+    lone.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    lone.start(exe, {});
+    QVERIFY(lone.waitForStarted(5000));
+    auto exchange = [&](const QByteArray& line) {
+        QLocalSocket socket;
+        socket.connectToServer(home + QStringLiteral("/tmp/KDR3317B"));
+        if (!socket.waitForConnected(200))
+            return QByteArray();
+        socket.write(line + '\n');
+        socket.flush();
+        QByteArray reply;
+        while (socket.waitForReadyRead(reply.isEmpty() ? 5000 : 300))
+            reply += socket.readAll();
+        return reply;
+    };
+    QByteArray reply;
+    QElapsedTimer clock;
+    clock.start();
+    while (reply.isEmpty() && clock.elapsed() < 30000 && lone.state() == QProcess::Running) {
+        reply = exchange("run\tMAINAPP.is_opened");
+        if (reply.isEmpty())
+            QTest::qWait(100);
+    }
+    QCOMPARE(reply, QByteArray("i0"));
+    QFile log(home + "/work/log/" + QDir(home + "/work/log").entryList({"*.log"}).value(0));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QCOMPARE(text.count("no session bus"), 1);
+    exchange("run\tMAINAPP.shutdown");
+    QVERIFY(lone.waitForFinished(30000));
+    QCOMPARE(lone.exitCode(), 0);
 }
 
 void AutomationBusTest::endAfterTheLastRelease()
