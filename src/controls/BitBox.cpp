@@ -55,11 +55,11 @@ void BitBox::addRange(const QString& name, int high, int low)
     // A register holds at most Register::MaxBits bits; a wider range is no
     // register's and would only make the program hang on widgets.
     if (qint64(high) - qint64(low) >= Register::MaxBits) {
-        qWarning().noquote() << QStringLiteral("BitBox: range %1[%2:%3] is too wide").arg(name).arg(high).arg(low);
+        qWarning().noquote() << QStringLiteral("BitBox: range %1[%2:%3] is too wide").arg(name, QString::number(high), QString::number(low));
         return;
     }
     for (int i = high; i >= low; --i)
-        addBit(QStringLiteral("cb%1_%2").arg(name).arg(i));
+        addBit(QStringLiteral("cb%1_%2").arg(name, QString::number(i)));
 }
 
 void BitBox::addRegister(Register* reg)
