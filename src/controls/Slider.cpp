@@ -31,7 +31,9 @@ void Slider::setValue(double value)
 
 double Slider::value()
 {
-    return QSlider::value();
+    // sliderMoved is emitted before the slider takes the new position as its
+    // value: the position is what the user has dragged the handle to.
+    return sliderPosition();
 }
 
 } // namespace CustomControls
