@@ -1,7 +1,6 @@
 #include "controls/HtmlListBox.h"
 
 #include <QDebug>
-#include <QResizeEvent>
 #include <QStandardItemModel>
 
 #include "controls/HtmlTextItemDelegate.h"
@@ -94,10 +93,12 @@ void HtmlListBox::setItemSize(int width, int height)
     m_delegate->setItemSize(QSize(width, height));
 }
 
-void HtmlListBox::resizeEvent(QResizeEvent* e)
+void HtmlListBox::resizeEvent(QResizeEvent*)
 {
-    // Only the item width follows the view; the list view's own handling is not run.
-    m_delegate->setItemSize(QSize(e->size().width() / 2 - 10, m_delegate->itemSize().height()));
+    // Only the item width follows the list box (the viewport's resizes come
+    // here too, so the width is the box's own); the list view's own handling
+    // is not run.
+    m_delegate->setItemSize(QSize(width() / 2 - 10, m_delegate->itemSize().height()));
 }
 
 } // namespace CustomControls
