@@ -80,8 +80,10 @@ void SuperBoxTest::cleanupTestCase()
 
 void SuperBoxTest::init()
 {
-    chipName = QStringLiteral("KDR3318");
-    QFile::remove(settingsFilePath());
+    // A file of its own for every case: Qt keeps what it read of a settings
+    // file while its size and time stamp stay the same.
+    static int run = 0;
+    chipName = QStringLiteral("KDR3318_%1").arg(++run);
 }
 
 void SuperBoxTest::layoutNumbers_data()
@@ -188,13 +190,17 @@ void SuperBoxTest::defaultsWrittenOnlyWithoutFile()
 void SuperBoxTest::ownProgramsFile()
 {
     // The second program reads its own file, not the first program's.
-    writeFile(dir.filePath(QStringLiteral("kdr3318.ini")), "[CONTROLS]\nSuperBox\\BriefRows=7\n");
+    QTemporaryDir own;
+    QVERIFY(QDir::setCurrent(own.path()));
+    writeFile(own.filePath(QStringLiteral("kdr3318.ini")), "[CONTROLS]\nSuperBox\\BriefRows=7\n");
     chipName = QStringLiteral("KDR3317B");
-    QFile::remove(settingsFilePath());
-    writeFile(dir.filePath(QStringLiteral("kdr3317b.ini")), "[CONTROLS]\nSuperBox\\BriefRows=12\n");
-    SuperBox box;
-    QCOMPARE(box.rowsPerColumn(), 12);
-    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("KDR3318.ini"))));
+    writeFile(own.filePath(QStringLiteral("kdr3317b.ini")), "[CONTROLS]\nSuperBox\\BriefRows=12\n");
+    {
+        SuperBox box;
+        QCOMPARE(box.rowsPerColumn(), 12);
+    }
+    QVERIFY(!QFile::exists(own.filePath(QStringLiteral("KDR3318.ini"))));
+    QVERIFY(QDir::setCurrent(dir.path()));
 }
 
 void SuperBoxTest::briefPlacement()
