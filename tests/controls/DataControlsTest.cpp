@@ -567,18 +567,6 @@ void DataControlsTest::switchControl()
 
 // ---- repaint rules ----------------------------------------------------------
 
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 void DataControlsTest::repaintOnMove_data()
 {
     QTest::addColumn<QString>("control");
@@ -598,7 +586,7 @@ void DataControlsTest::repaintOnMove()
     QWidget* widget = makeControl(control, &top);
     widget->setGeometry(10, 10, 100, 60);
     QVERIFY(ControlTest::showActive(&top));
-    PaintCounter counter;
+    ControlTest::PaintCounter counter;
     widget->installEventFilter(&counter);
     QMouseEvent move(QEvent::MouseMove, QPointF(20, 20), widget->mapToGlobal(QPointF(20, 20)), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
