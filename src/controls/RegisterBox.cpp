@@ -421,7 +421,7 @@ void RegisterBox::keyPressEvent(QKeyEvent* e)
 void RegisterBox::resizeEvent(QResizeEvent*)
 {
     if (widget())
-        widget()->setFixedWidth(width() - verticalScrollBar()->width() - 5);
+        widget()->setFixedWidth(qMax(0, width() - verticalScrollBar()->width() - 5));
 }
 
 } // namespace CustomControls
