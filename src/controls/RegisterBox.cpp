@@ -131,6 +131,10 @@ void RegisterBox::placeRow(QGroupBox* box, int type, const QString& label, quint
 {
     GroupGrid& position = m_grids[box];
     auto* row = new RegisterBoxControl(this, type);
+    // Only rich labels are markup; a plain label shows a field name as it is,
+    // '<' and '&' included.
+    if (!(extras && (m_flags & RichLabels)) && row->label())
+        row->label()->setTextFormat(Qt::PlainText);
     row->setLabelText(label);
     if (extras && type == RegisterBoxControl::ComboBoxRow)
         row->setDictionary(extras->dictionary);

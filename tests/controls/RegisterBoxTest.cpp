@@ -169,6 +169,8 @@ void RegisterBoxTest::plainBuild()
     QCOMPARE(rowsOf(box, first), rows);
     QVERIFY(spacersOf(box, first).isEmpty());
     QCOMPARE(box.group(groups.first()), first);
+    for (RegisterBoxControl* row : first->findChildren<RegisterBoxControl*>())
+        QCOMPARE(row->label()->textFormat(), Qt::PlainText);
     // The rows show the field values of the build.
     if (reg.contains(QStringLiteral("GAIN"))) {
         auto* gain = first->findChildren<LineEdit*>().value(0);
@@ -289,6 +291,9 @@ void RegisterBoxTest::styledBuild()
     QCOMPARE(box.groups().size(), 1);
     QCOMPARE(rowsOf(box, box.groupAt(0)), rows);
     QCOMPARE(spacersOf(box, box.groupAt(0)), spacers);
+    const Qt::TextFormat format = (flags & RegisterBox::RichLabels) ? Qt::AutoText : Qt::PlainText;
+    for (RegisterBoxControl* row : box.groupAt(0)->findChildren<RegisterBoxControl*>())
+        QCOMPARE(row->label()->textFormat(), format);
     if (auto* combo = box.groupAt(0)->findChildren<ComboBox*>().value(0)) {
         QVERIFY(combo->isDataMode());
         QVERIFY(!combo->QComboBox::isEditable());
