@@ -74,13 +74,17 @@ QString buddyFormat(const QString& buddyText, const QString& editorName)
     return buddyText + QLatin1Char('@') + editorName;
 }
 
-// Answers the next modal text dialog with the text, or cancels it.
-void answerTextDialog(const QString& text, bool accept)
+// Answers the next modal text dialog with the text, or cancels it, the way a
+// user does: once it is up (looked for every 10 ms, for at most 10 s).
+void answerTextDialog(const QString& text, bool accept, int tries = 1000)
 {
-    QTimer::singleShot(0, [text, accept]() {
+    QTimer::singleShot(10, [text, accept, tries]() {
         auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
+        if (!dialog) {
+            if (tries > 0)
+                answerTextDialog(text, accept, tries - 1);
             return;
+        }
         if (accept) {
             dialog->setTextValue(text);
             dialog->accept();
