@@ -208,9 +208,15 @@ void LabrigServer::serve(const QDBusMessage& message)
         } else if (path.startsWith(prefix)) {
             bool ok = false;
             const quint64 id = path.mid(prefix.size()).toULongLong(&ok);
-            reply = ok && m_objects.contains(id) && QString::number(id) == path.mid(prefix.size())
-                        ? objectCall(message, id)
-                        : unknownObject(message);
+            if (ok && m_objects.contains(id) && QString::number(id) == path.mid(prefix.size())) {
+                m_inCall.insert(id);
+                reply = objectCall(message, id);
+                m_inCall.remove(id);
+                if (m_releaseAfterCall.remove(id))
+                    release(id);
+            } else {
+                reply = unknownObject(message);
+            }
         } else {
             reply = unknownObject(message);
         }
@@ -334,6 +340,10 @@ void LabrigServer::release(quint64 id)
     const auto it = m_objects.find(id);
     if (it == m_objects.end())
         return;
+    if (m_inCall.contains(id)) {
+        m_releaseAfterCall.insert(id);
+        return;
+    }
     const Entry entry = it.value();
     m_objects.erase(it);
     delete entry.object;

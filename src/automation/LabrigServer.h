@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include "automation/QAxDefaultFactory.h"
@@ -79,6 +80,10 @@ private:
     QDBusServiceWatcher* m_watcher = nullptr;
     QList<QDBusMessage> m_queue;
     QMap<quint64, Entry> m_objects;
+    // Objects whose call is now executing (it may wait in a nested event
+    // loop); their release waits until the call has returned.
+    QSet<quint64> m_inCall;
+    QSet<quint64> m_releaseAfterCall;
     QHash<QString, Client> m_clients;
     quint64 m_nextId = 1;
     int m_locks = 0;

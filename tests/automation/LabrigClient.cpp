@@ -4,6 +4,7 @@
 //   path <p>               make <p> the current object
 //   lock <true|false>      LockServer
 //   wait                   print "waiting", then go on after one line on stdin
+//   gone                   wait (up to 30 s) until nobody holds the bus name
 //   <member> [args...]     call the member on the current object
 // Arguments: S:text (a string), A:text (a byte array; \n is a line end),
 // i: u: x: t: d: b: s: ay: (a variant of that type), e (the empty variant,
@@ -12,6 +13,9 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusSignature>
@@ -126,6 +130,15 @@ int main(int argc, char** argv)
             say(QStringLiteral("waiting"));
             std::string line;
             std::getline(std::cin, line);
+            continue;
+        }
+        if (verb == QLatin1String("gone")) {
+            QElapsedTimer clock;
+            clock.start();
+            while (bus.interface()->isServiceRegistered(kService).value() && clock.elapsed() < 30000)
+                QThread::msleep(50);
+            say(bus.interface()->isServiceRegistered(kService).value() ? QStringLiteral("error still held")
+                                                                       : QStringLiteral("ok"));
             continue;
         }
         if (verb == QLatin1String("path")) {

@@ -24,6 +24,7 @@ private slots:
     void defaultDataHome();
     void unwritableDataHome_data();
     void unwritableDataHome();
+    void busActivation();
     void dumpIdl_data();
     void dumpIdl();
 
@@ -132,6 +133,35 @@ void RegistrationTest::unwritableDataHome()
     QVERIFY2(errors.contains(data.path().toUtf8()), errors.constData());
     QVERIFY(!QFile::exists(data.path() + QStringLiteral("/dbus-1/services/KDR3317B.Labrig.service")));
     QVERIFY(QFile::setPermissions(data.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+}
+
+void RegistrationTest::busActivation()
+{
+    // A session bus of its own that reads the registered activation file:
+    // the first client's call starts the program with "-activex".
+    const QString client = qEnvironmentVariable("LABRIG_CLIENT_EXE");
+    if (!QFileInfo(client).isExecutable())
+        QSKIP("the test client was not built");
+    QTemporaryDir data;
+    QCOMPARE(runProgram({"-regserver"}, data.path()), 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    env.insert(QStringLiteral("HOME"), data.path());
+    env.insert(QStringLiteral("TMPDIR"), data.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), data.path());
+    env.insert(QStringLiteral("KDR_PORT_DIR"), data.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess session;
+    session.setProcessEnvironment(env);
+    session.setWorkingDirectory(data.path());
+    session.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    session.start(QStringLiteral("dbus-run-session"),
+                  {"--", client, "create", "run S:MAINAPP.is_opened", "quit", "gone"});
+    QVERIFY(session.waitForFinished(90000));
+    QCOMPARE(QString::fromUtf8(session.readAllStandardOutput()),
+             QStringLiteral("ok /Labrig/1\nok v(b)false\nok\nok\n"));
+    // The program started as the bus asked, in the session's folder.
+    QVERIFY(QDir(data.path() + QStringLiteral("/log")).entryList({"*.log"}).size() == 1);
 }
 
 void RegistrationTest::dumpIdl_data()
