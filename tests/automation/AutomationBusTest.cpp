@@ -46,6 +46,7 @@ private slots:
     void edgeCases();
     void spiRawLines();
     void callsWaitForARequest();
+    void clientDiesDuringItsCall();
     void gdbusRoad_data();
     void gdbusRoad();
     void killedClientLosesItsObject();
@@ -296,6 +297,26 @@ void AutomationBusTest::callsWaitForARequest()
     QCOMPARE(QString::fromUtf8(slow.readAllStandardOutput()), QStringLiteral("ok /Labrig/16\nok X=0\\n\n"));
     QCOMPARE(QString::fromUtf8(quick.readAllStandardOutput()), QStringLiteral("ok /Labrig/17\nok v(u)2\n"));
     QVERIFY2(quickEnd >= slowEnd - 100, qPrintable(QStringLiteral("%1 %2").arg(quickEnd).arg(slowEnd)));
+}
+
+void AutomationBusTest::clientDiesDuringItsCall()
+{
+    QCOMPARE(runClient({"create", "run S:MAINAPP.set_timeout s:3000"}).value(1), QStringLiteral("ok v(b)true"));
+    sim->clearReceived();
+    sim->setReplyDelay(1000);
+    QProcess client;
+    client.start(clientExe, {"create", "transfer A:get\\sX"});
+    QVERIFY(client.waitForReadyRead(10000));
+    const QString path = QString::fromUtf8(client.readLine()).trimmed().mid(3);
+    QVERIFY(sim->waitForLine("get X", 10000));
+    client.kill();
+    client.waitForFinished(5000);
+    // The object goes once its call has returned; the program serves on.
+    QTRY_VERIFY_WITH_TIMEOUT(events.paths.contains(path), 10000);
+    sim->setReplyDelay(0);
+    const QStringList after = runClient({"create", "run S:MAINAPP.set_timeout s:100", "path " + path, "close"});
+    QCOMPARE(after.mid(1), (QStringList{"ok v(b)true", "ok", "error org.freedesktop.DBus.Error.UnknownObject"}));
+    QCOMPARE(program.state(), QProcess::Running);
 }
 
 void AutomationBusTest::gdbusRoad_data()
