@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -19,7 +20,6 @@ class QMdiSubWindow;
 class Register;
 class Variable;
 class AppletItem;
-class AppletHelper;
 class FunctionHelp;
 namespace CustomControls { class UniversalControl; }
 
@@ -48,7 +48,7 @@ public:
     bool active = false;                    // hardware access only while set
     int shortcutKey = 0;                    // set and used by the application core
     WindowKind windowKindValue = MdiSubWindow;
-    AppletHelper* helpWindow = nullptr;     // made on the first help request
+    QPointer<QWidget> helpWindow;           // made by the host on the first help request
     QList<CustomControls::UniversalControl*> controls;   // data-bound widgets found inside
 
     // ---- hooks ----

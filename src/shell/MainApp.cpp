@@ -25,6 +25,7 @@
 #include "shell/Globals.h"
 #include "shell/LocalServer.h"
 #include "shell/Logs.h"
+#include "shell/MainAppHelp.h"
 #include "shell/MainWindow.h"
 #include "platform/SettingsFile.h"
 
@@ -234,6 +235,7 @@ void MainApp::start()
         progressDialog->setProgress(90, 100);
     }
 
+    m_help = new MainAppHelp();
     m_mainWindow->addHelpAction(QStringLiteral("MainApp"), this, SLOT(slot_showHelp()));
     m_mainWindow->addDockApplet(logsApplet);
     logsApplet->setAppletEnabled(true);
@@ -687,7 +689,12 @@ void MainApp::slot_DirectoryChanged()
 
 void MainApp::slot_showHelp()
 {
-    // The help window of the core's own commands plugs in here.
+    if (!m_help)
+        return;
+    m_help->refresh(QStringLiteral("functions"));
+    m_help->showHelper();
+    m_help->activateWindow();
+    m_help->raise();
 }
 
 // ------------------------------------------------- configuration and workspaces
