@@ -7,7 +7,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include "applet/AppletFixture.h"
+#include "controls/CheckBox.h"
+#include "controls/ComboBox.h"
+#include "controls/LineEdit.h"
+#include "controls/RealEdit.h"
 #include "shell/Globals.h"
 #include "shell/MainApp.h"
 #include "shell/MainWindow.h"
@@ -29,6 +35,8 @@ private slots:
 
     void payload_data();
     void payload();
+    void controlKinds_data();
+    void controlKinds();
     void longNamesAreNotCut();
     void noActiveWindowNoDrag();
     void runDragForAFunction();
@@ -150,6 +158,67 @@ void ScriptDragTest::payload()
     control->finishScriptDrag();
     QVERIFY(watch.isNull());
     delete control;
+}
+
+void ScriptDragTest::controlKinds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("accessibleName");
+    // Every data-bound control of the library offers get and set.
+    QTest::newRow("check box") << "CheckBox" << "SPI_IN_WR[HBEN1]";
+    QTest::newRow("line edit") << "LineEdit" << "SPIFreq";
+    QTest::newRow("real-number edit") << "RealEdit" << "REPEAT_PER";
+    QTest::newRow("combo box") << "ComboBox" << "SpiIn[15:8]";
+}
+
+void ScriptDragTest::controlKinds()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, accessibleName);
+    activate(applet);
+    QWidget* widget = nullptr;
+    if (kind == QLatin1String("CheckBox"))
+        widget = new CustomControls::CheckBox(applet);
+    else if (kind == QLatin1String("LineEdit"))
+        widget = new CustomControls::LineEdit(applet);
+    else if (kind == QLatin1String("RealEdit"))
+        widget = new CustomControls::RealEdit(applet);
+    else
+        widget = new CustomControls::ComboBox(applet);
+    widget->setAccessibleName(accessibleName);
+    auto* control = dynamic_cast<UniversalControl*>(widget);
+    QVERIFY(control);
+
+    // The drag carries what this function builds.
+    std::unique_ptr<QMimeData> mime(control->scriptMimeData(UniversalControl::DragSet | UniversalControl::DragGet));
+    QVERIFY(mime);
+    QStringList formats = mime->formats();
+    formats.sort();
+    QCOMPARE(formats, (QStringList{"App", "AppPath", "Control", "ControlAccess", "ControlPath", "VBScript Clean-up",
+                                   "VBScript Get Data", "VBScript Init Object", "VBScript Set Data", "text/plain"}));
+    const QString path = QStringLiteral("SpiRaw2.") + accessibleName;
+    const QList<QPair<QString, QString>> expected{
+        {"VBScript Init Object", named(QStringLiteral("Set @KDR3318 = CreateObject(\"KDR3318.Labrig\") "))},
+        {"VBScript Get Data", named(QStringLiteral("# = @KDR3318.get(\"%1\" ) ").arg(path))},
+        {"VBScript Set Data", named(QStringLiteral("call @KDR3318.set(\"%1\", # ) ").arg(path))},
+        {"VBScript Clean-up", named(QStringLiteral("Set @KDR3318 = Nothing "))},
+        {"ControlAccess", QStringLiteral("rw")},
+        {"ControlPath", path},
+        {"Control", chipName},
+        {"App", QStringLiteral("Labrig")},
+        {"AppPath", QCoreApplication::applicationDirPath()}};
+    for (const auto& entry : expected)
+        QCOMPARE(mime->data(entry.first), entry.second.toLocal8Bit());
+    QCOMPARE(mime->text(), named(path + QStringLiteral(" #KDR3318:get,set")));
+
+    // And a started drag holds the same until it is finished.
+    control->startScriptDrag(UniversalControl::DragSet | UniversalControl::DragGet);
+    QDrag* drag = currentDrag();
+    QVERIFY(drag);
+    for (const QString& format : formats)
+        QCOMPARE(drag->mimeData()->data(format), mime->data(format));
+    control->finishScriptDrag();
+    delete widget;
 }
 
 void ScriptDragTest::longNamesAreNotCut()

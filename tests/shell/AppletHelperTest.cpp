@@ -22,6 +22,7 @@
 #include "register/Register.h"
 #include "register/Variable.h"
 #include "shell/AppletHelper.h"
+#include "shell/DialogCheckBoxes.h"
 #include "shell/MainAppHelp.h"
 #include "shell/MainWindow.h"
 
@@ -187,6 +188,8 @@ private slots:
     void registerChangeBringsItemsTab();
     void appletDeletedWhileOpen();
     void longItemList();
+    void chooseRegisters_data();
+    void chooseRegisters();
 
 private:
     AppletHelper* openHelp(Applet* applet);
@@ -674,6 +677,45 @@ void AppletHelperTest::longItemList()
     m_fixture->removeRegister(&big);
     helper->refresh(QStringLiteral("nodes"));
     QCOMPARE(part<QComboBox>(helper, "cbNodes")->count(), 5);
+}
+
+void AppletHelperTest::chooseRegisters_data()
+{
+    QTest::addColumn<QStringList>("ticked");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QStringList>("chosen");
+    QTest::newRow("two ticked") << QStringList{"R", "V"} << true << QStringList{"R", "V"};
+    QTest::newRow("none ticked") << QStringList{} << true << QStringList{};
+    QTest::newRow("cancelled") << QStringList{"R"} << false << QStringList{};
+}
+
+void AppletHelperTest::chooseRegisters()
+{
+    QFETCH(QStringList, ticked);
+    QFETCH(bool, accept);
+    QFETCH(QStringList, chosen);
+    AppletHelper* helper = openHelp(m_fixture);
+    QVERIFY(helper);
+    QStringList offered;
+    QString title;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<DialogCheckBoxes*>(modal);
+        if (!dialog)
+            return false;
+        title = dialog->windowTitle();
+        for (QAbstractButton* button : dialog->buttonList()) {
+            offered << button->text();
+            button->setChecked(ticked.contains(button->text()));
+        }
+        if (accept)
+            dialog->accept();
+        else
+            dialog->reject();
+        return true;
+    });
+    QCOMPARE(helper->chooseRegisters(), chosen);
+    QCOMPARE(title, QStringLiteral("REGISTER"));
+    QCOMPARE(offered, (QStringList{"H", "R", "V"}));
 }
 
 int main(int argc, char** argv)
