@@ -400,6 +400,10 @@ void AppletHelperTest::windowMadeOnceOnTopAndCentred()
     AppletHelper* first = openHelp(m_fixture);
     QVERIFY(first);
     first->hide();
+    // F1 in the chip window opens the same window again.
+    QTest::keyClick(m_fixture, Qt::Key_F1);
+    QVERIFY(first->isVisible());
+    first->hide();
     AppletHelper* second = openHelp(m_fixture);
     QCOMPARE(second, first);
     QVERIFY(second->isVisible());
