@@ -4,6 +4,8 @@
 #include <QDebug>
 #include <QRegularExpression>
 
+#include <limits>
+
 #include "register/NumberText.h"
 
 namespace {
@@ -62,6 +64,22 @@ bool selectorNumber(const QString& text, int* out)
         return false;
     *out = v;
     return true;
+}
+
+// A bound of a list item. Decimal digits too many for 64 bits lie beyond any
+// register and count as the largest bound, so the range is clamped like any
+// other; ok is false only for digits that are not decimal ASCII.
+qint64 listBound(const QString& digits, bool* ok)
+{
+    const qint64 v = digits.toLongLong(ok, 10);
+    if (*ok)
+        return v;
+    for (QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+    }
+    *ok = true;
+    return std::numeric_limits<qint64>::max();
 }
 
 } // namespace
@@ -248,15 +266,15 @@ Register* Register::sub(const QStringList& items)
             bool okA = false;
             bool okB = true;
             if (m.capturedLength(4) > 0) {
-                lo = hi = m.captured(4).toLongLong(&okA, 10);
+                lo = hi = listBound(m.captured(4), &okA);
             } else {
-                const qint64 a = m.captured(2).toLongLong(&okA, 10);
-                const qint64 b = m.captured(3).toLongLong(&okB, 10);
+                const qint64 a = listBound(m.captured(2), &okA);
+                const qint64 b = listBound(m.captured(3), &okB);
                 lo = qMin(a, b);
                 hi = qMax(a, b);
             }
             if (!okA || !okB)
-                continue;   // too large for any bit
+                continue;
             hi = qMin(hi, qint64(size()) - 1);
             for (qint64 i = qMax(lo, qint64(0)); i <= hi; ++i)
                 m_view->m_fields.append(m_fields.at(int(i)));
