@@ -12,17 +12,30 @@
 
 namespace {
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
 bool hasWhiteSpace(const QByteArray& text)
 {
     for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f')
+        if (isBlank(c))
             return true;
     }
     return false;
 }
 
-// Strict number reading for the state text: nothing is trimmed, so a value
-// with a CR or a blank in it cannot be read.
+QByteArray withoutTrailingBlanks(const QByteArray& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && isBlank(text.at(end - 1)))
+        --end;
+    return text.left(end);
+}
+
+// Strict number reading for the state text: a value with a blank or a CR
+// inside it (or before it) cannot be read.
 bool readUInt(const QByteArray& text, int base, quint32* out)
 {
     if (text.isEmpty() || hasWhiteSpace(text) || text.startsWith('+') || text.startsWith('-'))
@@ -74,7 +87,9 @@ bool Applet::loadState(const QByteArray& text)
         if (parts.size() != 2 || parts.at(0).isEmpty())
             continue;
         const QString name = QString::fromLatin1(parts.at(0));
-        const QByteArray value = parts.at(1);
+        // Files written on Windows end their lines with CR LF: blanks and a
+        // CR after the value belong to the line end, not to the value.
+        const QByteArray value = withoutTrailingBlanks(parts.at(1));
         AppletItem* entry = items.value(name);
         if (!entry)
             continue;

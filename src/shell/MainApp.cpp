@@ -785,7 +785,10 @@ void MainApp::loadWorkspace(const QString& path)
         const QByteArray piece = file.readLine();
         if (piece.isEmpty())
             break;
-        const QByteArray line = piece.endsWith('\n') ? piece.left(piece.size() - 1) : piece;
+        QByteArray line = piece.endsWith('\n') ? piece.left(piece.size() - 1) : piece;
+        // A file written on Windows ends its lines with CR LF.
+        if (line.endsWith('\r'))
+            line.chop(1);
         if (line.toLower().contains("@autoload"))
             continue;
         if (line == "{") {
