@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include "applet/Applet.h"
+#include "shell/ApplicationFonts.h"
 #include "controller/ControlBoard.h"
 #include "platform/KeepAwake.h"
 #include "platform/LogSink.h"
@@ -122,6 +123,7 @@ const ProgramProfile& MainApp::profile() const
 bool MainApp::init()
 {
     QFontDatabase::addApplicationFont(QStringLiteral(":/abduction2002.ttf"));
+    ApplicationFonts::install();
 
     if (m_profile.automation) {
         qDebug().noquote() << "ActiveX Start...";
