@@ -46,10 +46,10 @@ void Application::slot_terminationRequested(int signalNumber)
     qDebug().noquote() << QStringLiteral("signal %1: ending the program").arg(signalNumber);
     slot_sessionEnding();
     // Every running event loop ends (a modal box's too); main then runs the
-    // core's shutdown, which removes the socket and closes the link. A signal
-    // that comes during start-up ends the main loop as soon as it runs.
+    // core's shutdown, which closes the link. A signal that comes during
+    // start-up keeps the main loop from starting.
+    m_terminationRequested = true;
     QCoreApplication::exit(0);
-    QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 QString Application::styleSheetText()

@@ -18,6 +18,8 @@ public:
     // From now on SIGTERM, SIGINT and SIGHUP end the program as a session end
     // does. Called by the programs' entries; tests keep the default reactions.
     void endOnTerminationSignals();
+    // One of those signals came: the main loop is not to run (any more).
+    bool terminationRequested() const { return m_terminationRequested; }
 
     // The compiled style sheet ":/stylesheet/stylesheet" up to its first NUL
     // byte, as Latin-1 text; empty when the resource is missing.
@@ -37,4 +39,5 @@ private slots:
 private:
     PowerMonitor* m_power = nullptr;
     TerminationSignals* m_termination = nullptr;
+    bool m_terminationRequested = false;
 };

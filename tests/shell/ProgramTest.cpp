@@ -44,6 +44,7 @@ private slots:
     void endsOnSignal_data();
     void endsOnSignal();
     void runScriptNamesPrograms();
+    void shutdownRightAfterStart();
 
 private:
     // Starts the program; the socket lies in the runtime directory, or in the
@@ -194,20 +195,25 @@ void ProgramTest::socketPlace()
 void ProgramTest::endsOnSignal_data()
 {
     QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::addColumn<bool>("connected");   // false: sent as soon as the socket answers, during start-up
+    QTest::newRow("SIGTERM") << int(SIGTERM) << true;
+    QTest::newRow("SIGINT") << int(SIGINT) << true;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << true;
+    QTest::newRow("SIGTERM while starting") << int(SIGTERM) << false;
 }
 
 void ProgramTest::endsOnSignal()
 {
     QFETCH(int, signalNumber);
+    QFETCH(bool, connected);
     QFile::remove(m_dir.path() + QStringLiteral("/log/") + QDate::currentDate().toString(QStringLiteral("ddMMyyyy")) +
                   QStringLiteral(".log"));
     QVERIFY(startProgram());
-    // Connected, so the orderly end has a link to close.
-    QCOMPARE(exchange(m_socket, "run\tMAINAPP.is_opened\n"), QByteArray("i0"));
-    QCOMPARE(exchange(m_socket, "run\tMAINAPP.open\tsCOM3\n"), QByteArray("i1"));
+    if (connected) {
+        // Connected, so the orderly end has a link to close.
+        QCOMPARE(exchange(m_socket, "run\tMAINAPP.is_opened\n"), QByteArray("i0"));
+        QCOMPARE(exchange(m_socket, "run\tMAINAPP.open\tsCOM3\n"), QByteArray("i1"));
+    }
     QVERIFY(::kill(pid_t(m_program->processId()), signalNumber) == 0);
     QVERIFY(m_program->waitForFinished(20000));
     QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
@@ -231,6 +237,17 @@ void ProgramTest::runScriptNamesPrograms()
     QVERIFY2(text.contains("Unknown program: KDR9999\n"), text.constData());
     QVERIFY2(text.contains("Programs it can start: KDR3318"), text.constData());
     QVERIFY(run.readAllStandardOutput().isEmpty());
+}
+
+void ProgramTest::shutdownRightAfterStart()
+{
+    // The first request can arrive while the program still scans its ports;
+    // a shutdown then must still end it.
+    QVERIFY(startProgram());
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.shutdown\n"), QByteArray("i1"));
+    QVERIFY(m_program->waitForFinished(20000));
+    QCOMPARE(m_program->exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(m_socket));
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)

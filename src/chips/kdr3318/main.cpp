@@ -37,7 +37,9 @@ int main(int argc, char** argv)
     if (!mainApp->init())
         return 0;
     mainApp->start();
-    const int code = app.exec();
+    // A shutdown asked for during start-up (a script's, or a signal's) has
+    // already ended what the loop would run for.
+    const int code = app.terminationRequested() || mainApp->isShutDown() ? 0 : app.exec();
     mainApp->shutdown();
     // A socket file outlives its process on this system: the server stops
     // listening, so the program leaves nothing behind.
