@@ -101,7 +101,13 @@ void FakeBootloader::loop()
 void FakeBootloader::handleByte(char c)
 {
     if (!m_inFrame) {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (c == 0x05 && m_ackEnq) {
+            lock.unlock();
+            const char ack = 0x06;
+            (void)::write(m_master, &ack, 1);
+            return;
+        }
         if (c == SOH) {
             m_inFrame = true;
             m_escape = false;
@@ -317,6 +323,7 @@ void FakeBootloader::setAnswerBootInfo(bool on) { std::lock_guard<std::mutex> l(
 void FakeBootloader::setReplyPrefix(const QByteArray& junk) { std::lock_guard<std::mutex> l(m_mutex); m_prefix = junk; }
 void FakeBootloader::setBadCrcReplies(int n) { std::lock_guard<std::mutex> l(m_mutex); m_badCrcReplies = n; }
 void FakeBootloader::setCorruptAfterProgram(bool on) { std::lock_guard<std::mutex> l(m_mutex); m_corrupt = on; }
+void FakeBootloader::setAckEnq(bool on) { std::lock_guard<std::mutex> l(m_mutex); m_ackEnq = on; }
 void FakeBootloader::setProgramSilent(bool on) { std::lock_guard<std::mutex> l(m_mutex); m_programSilent = on; }
 QList<FakeBootloader::Frame> FakeBootloader::frames() const { std::lock_guard<std::mutex> l(m_mutex); return m_frames; }
 int FakeBootloader::badFrames() const { std::lock_guard<std::mutex> l(m_mutex); return m_badFrames; }

@@ -38,6 +38,7 @@ public:
     void setBadCrcReplies(int n);             // the next n program replies carry a bad CRC
     void setCorruptAfterProgram(bool on);     // flips one programmed byte: verify must fail
     void setProgramSilent(bool on);           // program frames get no answer
+    void setAckEnq(bool on);                  // answers ENQ outside frames with ACK (a link can open)
 
     // --- what came -----------------------------------------------------------
     QList<Frame> frames() const;              // every good frame, in order
@@ -78,6 +79,7 @@ private:
     int m_badCrcReplies = 0;
     bool m_corrupt = false;
     bool m_programSilent = false;
+    bool m_ackEnq = false;
     QList<Frame> m_frames;
     int m_badFrames = 0;
     int m_badRecords = 0;
