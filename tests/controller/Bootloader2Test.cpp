@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -183,6 +184,10 @@ void Bootloader2Test::window()
         actions << a->text();
     QCOMPARE(actions, (QStringList{"load *.hex file", "Use default FW"}));
     QCOMPARE(load->defaultAction()->text(), QStringLiteral("Use default FW"));
+    // The controller picture shows, with no text over it.
+    auto* picture = m_dialog->findChild<QLabel*>("lbPicture");
+    QVERIFY(!picture->pixmap().isNull());
+    QVERIFY(picture->text().isEmpty());
 }
 
 void Bootloader2Test::frames_data()

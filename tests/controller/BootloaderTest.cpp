@@ -8,6 +8,7 @@
 #include "FirmwareTestSupport.h"
 #include "LinkTestSupport.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -114,6 +115,10 @@ void BootloaderTest::window()
     QVERIFY(button("pbDefault")->isEnabled());
     QVERIFY(!button("pbFlash")->isEnabled());
     QVERIFY(button("pbRestart")->isEnabled());
+    // The controller picture shows, with no text over it.
+    auto* picture = m_dialog->findChild<QLabel*>("lbPicture");
+    QVERIFY(!picture->pixmap().isNull());
+    QVERIFY(picture->text().isEmpty());
 }
 
 void BootloaderTest::blockCrc_data()
