@@ -440,7 +440,8 @@ void Bootloader2Test::runs()
     });
     for (const QString& line : outcome)
         QVERIFY2(logText().contains(line), qPrintable(logText()));
-    QCOMPARE(this->commands(), commands);
+    // The fake may still be taking the last frame (the jump) off the line.
+    QTRY_COMPARE_WITH_TIMEOUT(this->commands(), commands, 3000);
     const QStringList outcomes{"Verified-success", "CRC fail", "Oops something went wrong!", "Not in bootloader mode"};
     for (const QString& other : outcomes)
         QVERIFY(outcome.contains(other) || !logText().contains(other));
@@ -485,7 +486,7 @@ void Bootloader2Test::wholeRunDetails()
     // No wake-up without an open link at start; the port closes after each step.
     QCOMPARE(m_fake->wakeUps(), 0);
     QCOMPARE(m_fake->cancels(), 0);
-    QCOMPARE(m_fake->jumps(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fake->jumps(), 1, 3000);
 
     // Three program frames of 11, 11 and 1 whole records, in file order.
     HexImage hex;
@@ -539,7 +540,7 @@ void Bootloader2Test::openLink()
     QVERIFY(pausedInside);
     QVERIFY(!listEnabled);
     QVERIFY(logText().contains("Verified-success"));
-    QCOMPARE(commands(), (QList<char>{1, 1, 2, 3, 3, 3, 4, 5}));
+    QTRY_COMPARE_WITH_TIMEOUT(commands(), (QList<char>{1, 1, 2, 3, 3, 3, 4, 5}), 3000);
     // The link thread has the port again; the dialog closed it on its way out.
     QVERIFY(!m_board->isPaused());
     QVERIFY(!m_board->port()->isOpen());
@@ -562,7 +563,7 @@ void Bootloader2Test::closeDuringRun()
         programButton()->click();
     }, false);
     // The run went to its end before the jump that closing sends.
-    QCOMPARE(commands(), (QList<char>{1, 2, 3, 3, 3, 4, 5}));
+    QTRY_COMPARE_WITH_TIMEOUT(commands(), (QList<char>{1, 2, 3, 3, 3, 4, 5}), 3000);
     QVERIFY(logText().contains("Verified-success"));
     QVERIFY(!m_dialog->isVisible());
 }
