@@ -13,6 +13,8 @@
 #include <QVariant>
 #include <QWidget>
 
+class QRegularExpression;
+
 class QAction;
 class QDockWidget;
 class QMdiSubWindow;
@@ -160,4 +162,6 @@ private:
     bool addItem(const QString& name, Register* reg, Variable* var, bool persistent);
     int messageBox(int icon, const QString& text, QMessageBox::StandardButtons buttons);
     QStringList itemList(const QString& names) const;
+    static QRegularExpression wholeMatch(const QString& pattern);
+    static QString registerSelector(const QString& fullName, const QString& itemName);
 };

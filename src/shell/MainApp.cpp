@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "applet/Applet.h"
+#include "shell/ApplicationFonts.h"
 #include "controller/Bootloader.h"
 #include "controller/ControlBoard.h"
 #include "platform/KeepAwake.h"
@@ -125,6 +126,7 @@ const ProgramProfile& MainApp::profile() const
 bool MainApp::init()
 {
     QFontDatabase::addApplicationFont(QStringLiteral(":/abduction2002.ttf"));
+    ApplicationFonts::install();
 
     if (m_profile.automation) {
         qDebug().noquote() << "ActiveX Start...";
@@ -790,7 +792,10 @@ void MainApp::loadWorkspace(const QString& path)
         const QByteArray piece = file.readLine();
         if (piece.isEmpty())
             break;
-        const QByteArray line = piece.endsWith('\n') ? piece.left(piece.size() - 1) : piece;
+        QByteArray line = piece.endsWith('\n') ? piece.left(piece.size() - 1) : piece;
+        // A file written on Windows ends its lines with CR LF.
+        if (line.endsWith('\r'))
+            line.chop(1);
         if (line.toLower().contains("@autoload"))
             continue;
         if (line == "{") {
