@@ -15,8 +15,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <memory>
+
 #include "applet/Applet.h"
 #include "shell/ApplicationFonts.h"
+#include "controller/Bootloader.h"
 #include "controller/ControlBoard.h"
 #include "platform/KeepAwake.h"
 #include "platform/LogSink.h"
@@ -414,7 +417,9 @@ void MainApp::updateFirmware()
     if (!m_controlBoard)
         return;
     m_controlBoard->setLinkCheckPaused(true);
-    // The firmware dialog runs here, modally, once it exists.
+    // The dialog holds its 200000-byte image: on the heap, not the stack.
+    std::unique_ptr<Bootloader> dialog(new Bootloader(m_controlBoard));
+    dialog->exec();
     m_controlBoard->setLinkCheckPaused(false);
 }
 
