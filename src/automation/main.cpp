@@ -12,6 +12,7 @@
 #include "platform/ProgramProfile.h"
 #include "shell/Application.h"
 #include "shell/Globals.h"
+#include "shell/LocalServer.h"
 #include "shell/MainApp.h"
 #include "shell/MessageHandler.h"
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     // The program ends only through its own paths (close box, MAINAPP
     // shutdown, quit, the last automation client gone).
     app.setQuitOnLastWindowClosed(false);
+    app.endOnTerminationSignals();
     app.setStyleSheet(Application::styleSheetText());
 
     logFileName = logFileNameFor(QDateTime::currentDateTime());
@@ -93,8 +95,14 @@ int main(int argc, char** argv)
     if (!mainApp->init())
         return 0;
     mainApp->start();
+    // A shutdown asked for during start-up (a script's, or a signal's) has
+    // already ended what the loop would run for; a quit asked for by a bus
+    // client then ends the loop as soon as it runs.
     LabrigServer::instance()->mainLoopStarting();
-    const int code = app.exec();
+    const int code = app.terminationRequested() || mainApp->isShutDown() ? 0 : app.exec();
     mainApp->shutdown();
+    // A socket file outlives its process on this system: the server stops
+    // listening, so the program leaves nothing behind.
+    LocalServer::instance()->shutdown();
     return code;
 }
