@@ -303,7 +303,8 @@ void AutomationBusTest::clientDiesDuringItsCall()
 {
     QCOMPARE(runClient({"create", "run S:MAINAPP.set_timeout s:3000"}).value(1), QStringLiteral("ok v(b)true"));
     sim->clearReceived();
-    sim->setReplyDelay(1000);
+    // Within the link's time-out and its link check's patience.
+    sim->setReplyDelay(600);
     QProcess client;
     client.start(clientExe, {"create", "transfer A:get\\sX"});
     QVERIFY(client.waitForReadyRead(10000));
@@ -317,6 +318,7 @@ void AutomationBusTest::clientDiesDuringItsCall()
     const QStringList after = runClient({"create", "run S:MAINAPP.set_timeout s:100", "path " + path, "close"});
     QCOMPARE(after.mid(1), (QStringList{"ok v(b)true", "ok", "error org.freedesktop.DBus.Error.UnknownObject"}));
     QCOMPARE(program.state(), QProcess::Running);
+    QCOMPARE(runClient({"create", "run S:MAINAPP.is_opened"}).value(1), QStringLiteral("ok v(b)true"));
 }
 
 void AutomationBusTest::gdbusRoad_data()
