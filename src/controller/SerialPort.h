@@ -32,7 +32,16 @@ public:
     QByteArray readAll();
     int bytesQueued();
     void setRts(bool high);
+    // The RTS level as the controller's logic side sees it (see setRts).
+    bool rts() const;
     bool flush();
+    // Whether the device failed since it was opened: a read, write or query
+    // of it failed, as when the board is unplugged.
+    bool hasFailed() const { return m_failed; }
+    // The device no longer exists under its name in the port directory.
+    bool isGone() const;
+    // The open descriptor (-1 while closed), for waiting on it.
+    int descriptor() const { return m_fd; }
     // Always 0; kept for the port type's interface.
     int errorCode() const { return 0; }
 
@@ -45,6 +54,7 @@ public:
 private:
     int m_fd = -1;
     bool m_open = false;
+    bool m_failed = false;
     QString m_portName;
     char m_readBuffer[ReadBufferSize];
 };
