@@ -37,8 +37,10 @@ private slots:
     void cleanup();
     void scriptSession();
     void mockupWhileServing();
+    void openAsSoonAsListening();
 
 private:
+    bool launchProgram();
     bool startProgram();
     QTemporaryDir m_dir;
     QString m_socket;
@@ -65,7 +67,7 @@ void ProgramTest::cleanup()
     m_program.reset();
 }
 
-bool ProgramTest::startProgram()
+bool ProgramTest::launchProgram()
 {
     m_program = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -76,7 +78,12 @@ bool ProgramTest::startProgram()
     m_program->setWorkingDirectory(m_dir.path());
     m_program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_program->start(qEnvironmentVariable("KDR_BINARY_DIR") + QStringLiteral("/src/KDR3318"), {});
-    if (!m_program->waitForStarted(10000))
+    return m_program->waitForStarted(10000);
+}
+
+bool ProgramTest::startProgram()
+{
+    if (!launchProgram())
         return false;
     // Ready once the command socket answers.
     QElapsedTimer clock;
@@ -130,17 +137,48 @@ void ProgramTest::scriptSession()
 void ProgramTest::mockupWhileServing()
 {
     QVERIFY(startProgram());
-    // The mock-up connection waits for its confirmation box; the program keeps
-    // serving other clients meanwhile.
+    // The mock-up connection waits for its confirmation box. Requests of other
+    // clients wait behind it rather than running inside it; the program stays
+    // alive meanwhile.
     QLocalSocket opener;
     opener.connectToServer(m_socket);
     QVERIFY(opener.waitForConnected(3000));
     opener.write("run\tMAINAPP.open\tsmockup\n");
     opener.flush();
     QTest::qWait(500);
-    QCOMPARE(exchange(m_socket, "run\tMAINAPP.is_opened\n"), QByteArray("i0"));
-    QCOMPARE(exchange(m_socket, "run\tSpiRaw.NoSuchFunction\n"), QByteArray("i0"));
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.is_opened\n", 500, 1000), QByteArray());
+    QCOMPARE(exchange(m_socket, "run\tSpiRaw.NoSuchFunction\n", 500, 500), QByteArray());
     QVERIFY(m_program->state() == QProcess::Running);
+}
+
+void ProgramTest::openAsSoonAsListening()
+{
+    // A client that connects the moment the socket appears, while the program
+    // is still starting (scanning its ports), is served once start-up is over:
+    // the port opens.
+    QFile::remove(m_socket);
+    QVERIFY(launchProgram());
+    QLocalSocket socket;
+    QElapsedTimer clock;
+    clock.start();
+    bool connected = false;
+    while (!connected && clock.elapsed() < 60000 && m_program->state() == QProcess::Running) {
+        socket.connectToServer(m_socket);
+        connected = socket.waitForConnected(50);
+        if (!connected)
+            QTest::qWait(5);
+    }
+    QVERIFY(connected);
+    socket.write("run\tMAINAPP.open\tsCOM3\n");
+    socket.flush();
+    QByteArray reply;
+    int wait = 30000;
+    while (socket.waitForReadyRead(wait)) {
+        reply += socket.readAll();
+        wait = 300;
+    }
+    QCOMPARE(reply, QByteArray("i1"));
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.is_opened\n"), QByteArray("i1"));
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)
