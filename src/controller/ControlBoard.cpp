@@ -198,7 +198,6 @@ bool ControlBoard::connectPort(const QString& name)
             emit signal_disconnected();
             return false;
         }
-        wake();
     }
     logTraffic(InfoLine, QStringLiteral("Connected to ") + name);
     emit signal_connected(name);
@@ -260,8 +259,10 @@ bool ControlBoard::setBaudrate(int rate)
     {
         QMutexLocker lock(&linkMutex);
         m_port->write(QByteArray("set baudrate=") + QByteArray::number(rate) + '\n');
-        // The controller must have the whole line before the port changes its rate.
+        // The controller must have the whole line before the port changes its
+        // rate: sent, and a moment for the controller to switch its own.
         m_port->flush();
+        QThread::msleep(10);
         m_port->close();
         m_port->open(m_portName, rate);
         m_portError.store(false);
