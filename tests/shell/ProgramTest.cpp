@@ -38,6 +38,7 @@ private slots:
     void scriptSession();
     void mockupWhileServing();
     void openAsSoonAsListening();
+    void twoClientsGetTheirOwnReplies();
 
 private:
     bool launchProgram();
@@ -179,6 +180,32 @@ void ProgramTest::openAsSoonAsListening()
     }
     QCOMPARE(reply, QByteArray("i1"));
     QCOMPARE(exchange(m_socket, "run\tMAINAPP.is_opened\n"), QByteArray("i1"));
+}
+
+void ProgramTest::twoClientsGetTheirOwnReplies()
+{
+    // Two clients at once, each looping a raw controller request with its own
+    // reply: no one ever gets the other's.
+    m_sim->setValue("AIN1", "1111");
+    m_sim->setValue("AIN2", "2222");
+    QVERIFY(startProgram());
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.open\tsCOM3\n"), QByteArray("i1"));
+    const QString script = qEnvironmentVariable("KDR_SOURCE_DIR") + QStringLiteral("/tests/shell/pipe_client.py");
+    auto loop = [this, &script](const QByteArray& name, const QByteArray& value) {
+        auto* client = new QProcess(this);
+        const QByteArray request = "run\tMAINAPP.write\tsget " + name + "\n";
+        const QByteArray reply = "x" + QByteArray(name + "=" + value + "\n").toHex();
+        client->start(QStringLiteral("python3"),
+                      {script, m_socket, QStringLiteral("loop:150:%1:%2")
+                                             .arg(QString::fromLatin1(request.toHex()), QString::fromLatin1(reply.toHex()))});
+        return client;
+    };
+    QProcess* first = loop("AIN1", "1111");
+    QProcess* second = loop("AIN2", "2222");
+    QVERIFY(first->waitForFinished(90000));
+    QVERIFY(second->waitForFinished(90000));
+    QCOMPARE(first->readAllStandardOutput().trimmed(), QByteArray("loop:ok"));
+    QCOMPARE(second->readAllStandardOutput().trimmed(), QByteArray("loop:ok"));
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)
