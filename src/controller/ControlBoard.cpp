@@ -124,8 +124,11 @@ void ControlBoard::waitForWake(int ms)
 
 void ControlBoard::notifyWaiters()
 {
-    QMutexLocker lock(&m_waitMutex);
-    ++m_linkEvents;
+    {
+        QMutexLocker lock(&m_waitMutex);
+        ++m_linkEvents;
+    }
+    // Woken after the lock is given back, so the waiter does not block on it.
     m_waitCondition.wakeAll();
 }
 
@@ -145,7 +148,15 @@ void ControlBoard::waitForLinkEvent(quint64 seen, int ms)
 bool ControlBoard::portFailed()
 {
     QMutexLocker lock(&linkMutex);
-    return m_port->isOpen() && (m_portError.load() || m_port->hasFailed() || m_port->isGone());
+    if (!m_port->isOpen())
+        return false;
+    if (m_portError.load() || m_port->hasFailed())
+        return true;
+    // Whether the device node is still there is looked at every 100 ms at most.
+    if (m_nodeCheck.isValid() && m_nodeCheck.elapsed() < 100)
+        return false;
+    m_nodeCheck.start();
+    return m_port->isGone();
 }
 
 QString ControlBoard::portName() const
@@ -508,12 +519,12 @@ void ControlBoard::run()
             notifyWaiters();
         }
 
-        while (!m_stop.load()) {
-            {
-                QMutexLocker lock(&linkMutex);
-                if (m_port->bytesQueued() <= 0)
-                    break;
-            }
+        bool waiting;
+        {
+            QMutexLocker lock(&linkMutex);
+            waiting = m_port->bytesQueued() > 0;
+        }
+        while (waiting && !m_stop.load()) {
             emit signal_rx();
             QByteArray data;
             {
@@ -523,6 +534,7 @@ void ControlBoard::run()
                     rxBuffer.write(data);
                     restartTrafficClock();
                 }
+                waiting = !data.isEmpty() && m_port->bytesQueued() > 0;
             }
             if (data.isEmpty())
                 break;

@@ -168,5 +168,6 @@ private:
     QWaitCondition m_waitCondition;
     quint64 m_linkEvents = 0;
     QByteArray m_txChunk;
+    QElapsedTimer m_nodeCheck;   // link thread: when the device node was last looked for
     std::uint32_t m_randomState = 100;
 };
