@@ -86,6 +86,12 @@ void MySwitch::setStateHitArea(int index, const QRect& rect)
     m_states[index].hitArea = rect;
 }
 
+void MySwitch::clearStates()
+{
+    m_states.clear();
+    m_currentIndex = 0;
+}
+
 void MySwitch::setModel(Model model)
 {
     if (model < 0 || model >= switchModels.size())

@@ -45,6 +45,9 @@ public:
     // Items "name=picture"; each state's value is its index.
     void setStates(const QStringList& items);
     void setStateHitArea(int index, const QRect& rect);
+    // Removes every state and makes index 0 current again, without a repaint
+    // or a signal: for a switch that rebuilds its states from a description.
+    void clearStates();
     void setModel(Model model);
     Model model() const { return m_model; }   // -1 before any model is loaded
     void resetIndex() { m_currentIndex = 0; }

@@ -27,19 +27,6 @@ private slots:
     void repaintOnMoveAndLeave();
 };
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 void CheckBoxTest::classShape()
 {
     CheckBox box;
@@ -202,7 +189,7 @@ void CheckBoxTest::repaintOnMoveAndLeave()
     w->resize(100, 28);
     QVERIFY(ControlTest::showActive(&top));
     QTest::qWait(20);
-    PaintCounter counter;
+    ControlTest::PaintCounter counter;
     w->installEventFilter(&counter);
     // The paint happens at once, inside the handler: no event loop runs here.
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), Qt::NoButton,

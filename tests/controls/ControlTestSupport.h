@@ -36,6 +36,19 @@ inline bool showActive(QWidget* top)
     return QTest::qWaitForWindowActive(top);
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 // Stands in for an applet: counts the activations and, like the applet's
 // refresh, shows the control's value again (through setValue).
 class Receiver : public QObject

@@ -7,10 +7,16 @@
 #include <QTest>
 
 #include "applet/Applet.h"
+#include "controls/ButtonBox.h"
 #include "controls/CheckBox.h"
 #include "controls/ComboBox.h"
+#include "controls/Dial.h"
 #include "controls/LineEdit.h"
+#include "controls/ProgressBar.h"
+#include "controls/RadioButton.h"
 #include "controls/RealEdit.h"
+#include "controls/Slider.h"
+#include "controls/Switch.h"
 #include "shell/DialogProgressBar.h"
 #include "shell/Globals.h"
 #include "shell/LocalServer.h"
@@ -114,6 +120,19 @@ void ScriptDragPressTest::press_data()
     QTest::newRow("combo box") << "ComboBox" << true << true << left << ctrl << true;
     QTest::newRow("combo box unbound") << "ComboBox" << false << true << left << ctrl << false;
     QTest::newRow("combo box not editable") << "ComboBox" << true << false << left << ctrl << false;
+    QTest::newRow("button box") << "ButtonBox" << true << true << left << ctrl << true;
+    QTest::newRow("button box not editable") << "ButtonBox" << true << false << left << ctrl << true;
+    QTest::newRow("button box Ctrl+Shift") << "ButtonBox" << true << true << left << int(ctrl | Qt::ShiftModifier) << false;
+    QTest::newRow("radio button unbound") << "RadioButton" << false << true << left << ctrl << true;
+    QTest::newRow("radio button right button") << "RadioButton" << true << true << int(Qt::RightButton) << ctrl << false;
+    QTest::newRow("dial") << "Dial" << true << true << left << ctrl << true;
+    QTest::newRow("slider") << "Slider" << true << true << left << ctrl << true;
+    QTest::newRow("slider own flag clear") << "Slider" << true << false << left << ctrl << false;
+    QTest::newRow("progress bar") << "ProgressBar" << true << true << left << ctrl << true;
+    QTest::newRow("progress bar no Ctrl") << "ProgressBar" << true << true << left << int(Qt::NoModifier) << false;
+    QTest::newRow("switch") << "Switch" << true << true << left << ctrl << true;
+    QTest::newRow("switch not editable") << "Switch" << true << false << left << ctrl << true;
+    QTest::newRow("switch Ctrl+Alt") << "Switch" << true << true << left << int(ctrl | Qt::AltModifier) << false;
 }
 
 void ScriptDragPressTest::press()
@@ -131,6 +150,18 @@ void ScriptDragPressTest::press()
         widget = new LineEdit(applet);
     else if (control == QLatin1String("RealEdit"))
         widget = new RealEdit(applet);
+    else if (control == QLatin1String("ButtonBox"))
+        widget = new ButtonBox(applet);
+    else if (control == QLatin1String("RadioButton"))
+        widget = new RadioButton(applet);
+    else if (control == QLatin1String("Dial"))
+        widget = new Dial(applet);
+    else if (control == QLatin1String("Slider"))
+        widget = new Slider(applet);
+    else if (control == QLatin1String("ProgressBar"))
+        widget = new ProgressBar(applet);
+    else if (control == QLatin1String("Switch"))
+        widget = new Switch(applet);
     else
         widget = new ComboBox(applet);
     auto* uc = dynamic_cast<UniversalControl*>(widget);
