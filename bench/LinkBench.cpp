@@ -53,6 +53,8 @@ std::vector<double> boardRoundTrips(ControlBoard& board, int count)
 std::vector<double> rawRoundTrips(const QString& device, int count)
 {
     std::vector<double> us;
+    if (count <= 0)
+        return us;
     int fd = -1;
     if (PosixSerial::openPort(device, 115200, &fd) != PosixSerial::Opened) {
         std::fprintf(stderr, "raw open failed\n");
@@ -197,6 +199,7 @@ int main(int argc, char** argv)
     }
 
     Stats board{0, 0};
+    Stats raw{0, 0};
     double idleCpuMsPerS = 0;
     double waitCpuPercent = 0;
     {
@@ -206,7 +209,23 @@ int main(int argc, char** argv)
             return 1;
         }
         boardRoundTrips(link, 100);   // warm-up
-        board = stats(boardRoundTrips(link, count));
+        // In blocks, alternating with the raw loop, so that both see the same
+        // load of a shared machine.
+        std::vector<double> boardUs, rawUs;
+        const int blocks = 10;
+        for (int b = 0; b < blocks; ++b) {
+            const std::vector<double> part = boardRoundTrips(link, count / blocks);
+            boardUs.insert(boardUs.end(), part.begin(), part.end());
+            link.disconnectBoard(0);
+            const std::vector<double> rawPart = rawRoundTrips(sim.linkPath(), count / blocks);
+            rawUs.insert(rawUs.end(), rawPart.begin(), rawPart.end());
+            if (!link.connectPort(QStringLiteral("COM3"))) {
+                std::fprintf(stderr, "cannot connect again\n");
+                return 1;
+            }
+        }
+        board = stats(boardUs);
+        raw = stats(rawUs);
 
         link.setLinkCheckPaused(false);
         const long long before = linkThreadCpuNs();
@@ -228,8 +247,6 @@ int main(int argc, char** argv)
         link.disconnectBoard(0);
     }
 
-    rawRoundTrips(sim.linkPath(), 100);   // warm-up
-    const Stats raw = stats(rawRoundTrips(sim.linkPath(), count));
 
 #ifdef KDR_BENCH_PROGRAMS
     // Pipe round trips through the running program, one controller line each.
