@@ -500,6 +500,7 @@ void ControlBoard::run()
         bool wrote = false;
         bool moreToWrite = false;
         int fd = -1;
+        quint64 opened = 0;
         {
             QMutexLocker lock(&linkMutex);
             if (!txBuffer.isEmpty()) {
@@ -513,6 +514,7 @@ void ControlBoard::run()
             }
             moreToWrite = !txBuffer.isEmpty();
             fd = m_port->descriptor();
+            opened = m_port->openCount();
         }
         if (wrote) {
             emit signal_tx();
@@ -578,8 +580,14 @@ void ControlBoard::run()
                 std::uint64_t value;
                 (void)!::read(m_wakeFd, &value, sizeof value);
             }
-            if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
-                m_portError.store(true);
+            if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+                // Only an error of the port as it still is counts: the GUI
+                // thread may have closed or reopened it meanwhile.
+                QMutexLocker lock(&linkMutex);
+                if (!m_paused.load() && m_port->isOpen() && m_port->openCount() == opened
+                    && m_port->descriptor() == fd)
+                    m_portError.store(true);
+            }
         }
     }
 }

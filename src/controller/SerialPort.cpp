@@ -39,6 +39,7 @@ bool SerialPort::open(const QString& name, int baud)
     m_fd = fd;
     m_open = true;
     m_failed = false;
+    ++m_openCount;
     return true;
 }
 

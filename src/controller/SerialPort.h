@@ -42,6 +42,9 @@ public:
     bool isGone() const;
     // The open descriptor (-1 while closed), for waiting on it.
     int descriptor() const { return m_fd; }
+    // Counts the successful opens, so a waiter can tell whether the descriptor
+    // it waited on is still the port's.
+    quint64 openCount() const { return m_openCount; }
     // Always 0; kept for the port type's interface.
     int errorCode() const { return 0; }
 
@@ -55,6 +58,7 @@ private:
     int m_fd = -1;
     bool m_open = false;
     bool m_failed = false;
+    quint64 m_openCount = 0;
     QString m_portName;
     char m_readBuffer[ReadBufferSize];
 };
