@@ -8,10 +8,13 @@
 #include <QList>
 #include <QMap>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
+
+class QRegularExpression;
 
 class QAction;
 class QDockWidget;
@@ -19,7 +22,6 @@ class QMdiSubWindow;
 class Register;
 class Variable;
 class AppletItem;
-class AppletHelper;
 class FunctionHelp;
 namespace CustomControls { class UniversalControl; }
 
@@ -48,7 +50,7 @@ public:
     bool active = false;                    // hardware access only while set
     int shortcutKey = 0;                    // set and used by the application core
     WindowKind windowKindValue = MdiSubWindow;
-    AppletHelper* helpWindow = nullptr;     // made on the first help request
+    QPointer<QWidget> helpWindow;           // made by the host on the first help request
     QList<CustomControls::UniversalControl*> controls;   // data-bound widgets found inside
 
     // ---- hooks ----
@@ -160,4 +162,6 @@ private:
     bool addItem(const QString& name, Register* reg, Variable* var, bool persistent);
     int messageBox(int icon, const QString& text, QMessageBox::StandardButtons buttons);
     QStringList itemList(const QString& names) const;
+    static QRegularExpression wholeMatch(const QString& pattern);
+    static QString registerSelector(const QString& fullName, const QString& itemName);
 };

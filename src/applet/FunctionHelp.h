@@ -12,7 +12,8 @@ public:
 
     // The function's help as the help window shows it: a heading with the
     // owner's name (or "MAINAPP" for the application's own commands), the
-    // description, the parameters and the result.
+    // description, the parameters and the result. The two names are shown as
+    // text (escaped); the other three are taken as the HTML they are.
     QString toHtml() const;
 
     Applet* owner = nullptr;   // null for the application's own commands

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDrag>
 #include <QMimeData>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -106,11 +107,11 @@ QString UniversalControl::commonBindingName(const QString& accessibleName, int p
     return m_fullName;
 }
 
-void UniversalControl::startScriptDrag(int flags)
+QMimeData* UniversalControl::scriptMimeData(int flags)
 {
     QWidget* applet = activeApplet();
     if (!applet)
-        return;   // no active window: no path to offer
+        return nullptr;   // no active window: no path to offer
     const QString path = applet->objectName() + QLatin1Char('.') + bindingName(2);
 
     auto* mime = new QMimeData;
@@ -145,17 +146,24 @@ void UniversalControl::startScriptDrag(int flags)
     mime->setData(QStringLiteral("Control"), chipName.toLocal8Bit());
     mime->setData(QStringLiteral("App"), QByteArray(kApp));
     mime->setData(QStringLiteral("AppPath"), QCoreApplication::applicationDirPath().toLocal8Bit());
+    return mime;
+}
 
+void UniversalControl::startScriptDrag(int flags)
+{
+    QMimeData* mime = scriptMimeData(flags);
+    if (!mime)
+        return;
     // One drag at a time: an earlier one not yet finished goes first.
-    delete m_drag;
-    m_drag = new QDrag(applet);
+    delete m_drag.data();
+    m_drag = new QDrag(activeApplet());
     m_drag->setMimeData(mime);
     m_drag->exec(Qt::CopyAction);
 }
 
 void UniversalControl::finishScriptDrag()
 {
-    delete m_drag;
+    delete m_drag.data();
     m_drag = nullptr;
 }
 
@@ -171,10 +179,10 @@ void UniversalControl::startRunScriptDrag(QWidget* source, const char* function,
     mime->setData(QStringLiteral("VBScript Set Data"), runLine(fn, args).toLocal8Bit());
     mime->setData(QStringLiteral("VBScript Clean-up"), releaseLine().toLocal8Bit());
     mime->setText(QStringLiteral("%1 #%2: run").arg(fn, chipName));
-    auto* drag = new QDrag(source);
+    QPointer<QDrag> drag = new QDrag(source);
     drag->setMimeData(mime);
     drag->exec(Qt::CopyAction);
-    delete drag;
+    delete drag.data();
 }
 
 } // namespace CustomControls

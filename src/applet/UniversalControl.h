@@ -3,10 +3,12 @@
 // widget base. It is not a QObject: the applet reaches it through a cast from
 // the widget (dynamic_cast<UniversalControl*>(QObject*)).
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
 class QDrag;
+class QMimeData;
 class QObject;
 class QWidget;
 
@@ -66,6 +68,9 @@ public:
     // Ctrl+left-press drag of script snippets (flags: DragSet, DragGet, DragRun).
     // Returns when the drag has ended; the drag object stays until finishScriptDrag.
     void startScriptDrag(int flags);
+    // The snippets such a drag carries, for the main window's active applet;
+    // null when no applet is active. The caller owns the result.
+    QMimeData* scriptMimeData(int flags);
     void finishScriptDrag();
     // A drag of the run lines for a function, in the form that attaches to a
     // running object; the drag is deleted before the call returns.
@@ -98,7 +103,8 @@ protected:
     QString commonBindingName(const QString& accessibleName, int part);
 
 private:
-    QDrag* m_drag = nullptr;
+    // Guarded: on some platforms Qt deletes a finished drag itself.
+    QPointer<QDrag> m_drag;
 };
 
 } // namespace CustomControls

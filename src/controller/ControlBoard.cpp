@@ -354,6 +354,8 @@ void ControlBoard::probePorts(const QStringList& candidates, QStringList* out)
             m_mode.store(SerialMode);
             if (linkCheck())
                 out->append(name);
+            else   // so a user can find out why a linked board is not offered
+                qDebug().noquote() << QStringLiteral("Scan: %1 answers no link check").arg(name);
             m_port->close();
         }
     }

@@ -42,6 +42,10 @@ public:
     int baudrate() const { return m_baudrate.load(); }
     void setLinkCheckPaused(bool paused);
     bool isLinkCheckPaused() const { return m_linkCheckPaused.load(); }
+    // While set, the link thread idles and leaves the port and the buffers
+    // alone: for a caller that talks to the port itself (the framed bootloader).
+    void setPaused(bool paused) { m_paused.store(paused); }
+    bool isPaused() const { return m_paused.load(); }
     void setTimeout(int ms) { m_timeout.store(ms); }
     int timeout() const { return m_timeout.load(); }
     bool linkCheck();

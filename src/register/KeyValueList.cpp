@@ -101,21 +101,25 @@ bool KeyValueList::valueText(const QString& key, QString* out)
     return true;
 }
 
-int KeyValueList::toIntPrefixed(int base) const
+int KeyValueList::toIntPrefixed(int base, bool* ok) const
 {
-    if (m_current.isEmpty())
-        return 0;
-    bool ok = false;
-    int v;
-    if (m_current.startsWith(QLatin1String("0x")))
-        v = m_current.mid(2).toInt(&ok, 16);
+    bool read = false;
+    int v = 0;
+    // Base 0 reads C prefixes ("0X", a leading 0 for octal) as QString::toInt
+    // does; any other base outside 2..36 reads nothing.
+    if (base != 0 && (base < 2 || base > 36))
+        read = false;
+    else if (m_current.isEmpty())
+        read = true;
+    else if (m_current.startsWith(QLatin1String("0x")))
+        v = m_current.mid(2).toInt(&read, 16);
     else if (m_current.startsWith(QLatin1String("0b")))
-        v = m_current.mid(2).toInt(&ok, 2);
-    else if (base >= 2 && base <= 36)
-        v = m_current.toInt(&ok, base);
+        v = m_current.mid(2).toInt(&read, 2);
     else
-        return 0;
-    return ok ? v : 0;
+        v = m_current.toInt(&read, base);
+    if (ok)
+        *ok = read;
+    return read ? v : 0;
 }
 
 bool KeyValueList::toBool() const

@@ -27,7 +27,9 @@ public:
     bool valueDouble(const QString& key, double* out = nullptr);
     bool valueText(const QString& key, QString* out = nullptr);
 
-    int toIntPrefixed(int base = 10) const;
+    // ok (when given) is false for a text that does not read completely, and
+    // for a base outside 2..36 other than 0; the result is then 0.
+    int toIntPrefixed(int base = 10, bool* ok = nullptr) const;
     bool toBool() const;
     double toDouble() const;
     // Removes the blanks from the current value itself, then decodes it.

@@ -191,6 +191,8 @@ public slots:
     void sub_changed();
 
 private:
+    // Bit i of a 32-bit value; false outside 0..31.
+    static bool valueBit(quint32 value, int i) { return i >= 0 && i < 32 && ((value >> i) & 1u); }
     Register* topOwner() const;
     // signal_updateSet by the given mode, sent by the register owning the bits.
     void emitUpdate(int mode, bool changedBits);

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "platform/PowerMonitor.h"
+#include "platform/TerminationSignals.h"
 #include "shell/MainApp.h"
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
@@ -12,6 +13,15 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     connect(m_power, &PowerMonitor::suspending, this, &Application::slot_suspending);
     connect(m_power, &PowerMonitor::resumed, this, &Application::slot_resumed);
     connect(m_power, &PowerMonitor::sessionEnding, this, &Application::slot_sessionEnding);
+}
+
+void Application::endOnTerminationSignals()
+{
+    if (m_termination)
+        return;
+    m_termination = new TerminationSignals(this);
+    connect(m_termination, &TerminationSignals::terminationRequested, this,
+            &Application::slot_terminationRequested);
 }
 
 Application::~Application() = default;
@@ -29,6 +39,17 @@ void Application::slot_resumed()
 void Application::slot_sessionEnding()
 {
     qDebug().noquote() << "logout";
+}
+
+void Application::slot_terminationRequested(int signalNumber)
+{
+    qDebug().noquote() << QStringLiteral("signal %1: ending the program").arg(signalNumber);
+    slot_sessionEnding();
+    // Every running event loop ends (a modal box's too); main then runs the
+    // core's shutdown, which closes the link. A signal that comes during
+    // start-up keeps the main loop from starting.
+    m_terminationRequested = true;
+    QCoreApplication::exit(0);
 }
 
 QString Application::styleSheetText()

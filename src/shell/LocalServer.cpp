@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -20,12 +21,15 @@
 
 namespace {
 
-// The path QLocalServer gives a plain name on this system.
+// Where the socket of a plain name lives: the user's runtime directory when
+// there is one (per user, mode 0700, so two users never meet), else the
+// temporary directory.
 QString socketPathFor(const QString& serverName)
 {
     if (QDir::isAbsolutePath(serverName))
         return serverName;
-    QString dir = QDir::tempPath();
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString dir = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     return dir + serverName;
@@ -35,14 +39,15 @@ QString socketPathFor(const QString& serverName)
 // removed, so that listening on the name can work.
 bool serverAnswers(const QString& serverName)
 {
+    const QString path = socketPathFor(serverName);
     QLocalSocket probe;
-    probe.connectToServer(serverName);
+    probe.connectToServer(path);
     if (probe.waitForConnected(500)) {
         probe.disconnectFromServer();
         return true;
     }
-    if (QFile::exists(socketPathFor(serverName)))
-        QLocalServer::removeServer(serverName);
+    if (QFile::exists(path))
+        QLocalServer::removeServer(path);
     return false;
 }
 

@@ -15,7 +15,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <memory>
+
 #include "applet/Applet.h"
+#include "shell/ApplicationFonts.h"
+#include "controller/Bootloader.h"
 #include "controller/ControlBoard.h"
 #include "controller/RequestGate.h"
 #include "platform/KeepAwake.h"
@@ -26,6 +30,7 @@
 #include "shell/Globals.h"
 #include "shell/LocalServer.h"
 #include "shell/Logs.h"
+#include "shell/MainAppHelp.h"
 #include "shell/MainWindow.h"
 #include "platform/SettingsFile.h"
 
@@ -160,6 +165,7 @@ bool MainApp::init()
     holdStartup();
     StartupRelease startupRelease;
     QFontDatabase::addApplicationFont(QStringLiteral(":/abduction2002.ttf"));
+    ApplicationFonts::install();
 
     if (m_profile.automation) {
         qDebug().noquote() << "ActiveX Start...";
@@ -273,6 +279,7 @@ void MainApp::start()
         progressDialog->setProgress(90, 100);
     }
 
+    m_help = new MainAppHelp();
     m_mainWindow->addHelpAction(QStringLiteral("MainApp"), this, SLOT(slot_showHelp()));
     m_mainWindow->addDockApplet(logsApplet);
     logsApplet->setAppletEnabled(true);
@@ -450,7 +457,9 @@ void MainApp::updateFirmware()
     if (!m_controlBoard)
         return;
     m_controlBoard->setLinkCheckPaused(true);
-    // The firmware dialog runs here, modally, once it exists.
+    // The dialog holds its 200000-byte image: on the heap, not the stack.
+    std::unique_ptr<Bootloader> dialog(new Bootloader(m_controlBoard));
+    dialog->exec();
     m_controlBoard->setLinkCheckPaused(false);
 }
 
@@ -727,7 +736,12 @@ void MainApp::slot_DirectoryChanged()
 
 void MainApp::slot_showHelp()
 {
-    // The help window of the core's own commands plugs in here.
+    if (!m_help)
+        return;
+    m_help->refresh(QStringLiteral("functions"));
+    m_help->showHelper();
+    m_help->activateWindow();
+    m_help->raise();
 }
 
 // ------------------------------------------------- configuration and workspaces
@@ -825,7 +839,10 @@ void MainApp::loadWorkspace(const QString& path)
         const QByteArray piece = file.readLine();
         if (piece.isEmpty())
             break;
-        const QByteArray line = piece.endsWith('\n') ? piece.left(piece.size() - 1) : piece;
+        QByteArray line = piece.endsWith('\n') ? piece.left(piece.size() - 1) : piece;
+        // A file written on Windows ends its lines with CR LF.
+        if (line.endsWith('\r'))
+            line.chop(1);
         if (line.toLower().contains("@autoload"))
             continue;
         if (line == "{") {

@@ -13,6 +13,7 @@
 
 class Applet;
 class ControlBoard;
+class MainAppHelp;
 class MainWindow;
 class QFileSystemWatcher;
 
@@ -48,6 +49,7 @@ public:
 
     ControlBoard* controlBoard() const { return m_controlBoard; }
     MainWindow* mainWindow() const { return m_mainWindow; }
+    MainAppHelp* mainAppHelp() const { return m_help; }
     int controllerVersion() const { return m_controllerVersion; }
     bool isConnected() const;
     QString projectType() const { return m_projectType; }
@@ -90,7 +92,7 @@ public slots:
     void slot_connected(QString port_name);
     void slot_reconnect();
     void slot_DirectoryChanged();
-    // The help window of the core's own commands plugs in here.
+    // Shows the help window of the core's own commands.
     void slot_showHelp();
 
 private:
@@ -105,6 +107,7 @@ private:
     QList<Applet*> m_applets;
     MainWindow* m_mainWindow = nullptr;
     QString m_projectType;
+    MainAppHelp* m_help = nullptr;
     QFileSystemWatcher* m_watcher = nullptr;
     ProgramProfile m_profile;
     int m_shortcutsGiven = 0;

@@ -275,8 +275,10 @@ void MainWindow::addStatusWidget(QWidget* widget)
 
 QWidget* MainWindow::activeApplet() const
 {
+    // The MDI area keeps a hidden sub-window as its active one; a window the
+    // user cannot see is not the one being worked in.
     QMdiSubWindow* sub = m_mdiArea->activeSubWindow();
-    return sub ? sub->widget() : nullptr;
+    return sub && !sub->isHidden() ? sub->widget() : nullptr;
 }
 
 void MainWindow::addApplet(Applet* applet)

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "applet/Applet.h"
+#include "shell/AppletHelper.h"
 #include "shell/MainApp.h"
 #include "shell/MainWindow.h"
 
@@ -35,8 +36,17 @@ bool ShellHost::run(const QString& name, QVariant* result, QVariant& p1, QVarian
 
 void ShellHost::showHelp(Applet* applet)
 {
-    // The help windows are not there yet: the request leaves its trace only.
-    Q_UNUSED(applet);
+    if (!applet)
+        return;
+    // Made on the first request and kept by the applet; it goes with the applet.
+    auto* helper = qobject_cast<AppletHelper*>(applet->helpWindow.data());
+    if (!helper) {
+        helper = new AppletHelper(applet, QStringLiteral("HELP:") + applet->windowTitle());
+        applet->helpWindow = helper;
+    }
+    helper->refresh(QStringLiteral("functions+nodes"));
+    helper->showHelper();
+    helper->activateWindow();
 }
 
 void ShellHost::install()

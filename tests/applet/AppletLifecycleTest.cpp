@@ -1,12 +1,15 @@
 // Set-up, the model-change road to the hardware, the window containers and
 // their menu actions, suspend and resume.
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include "applet/AppletFixture.h"
@@ -454,8 +457,21 @@ void AppletLifecycleTest::helpKey()
     QFETCH(bool, opens);
     applet->setWindowTitle(QStringLiteral("Test window"));
     capture->take();
+    // The applet offers neither items nor functions: the help request ends in
+    // a box, answered as a user would.
+    QString boxText;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, [&boxText] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxText = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answer.start();
     QTest::keyClick(applet, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(capture->take().contains(QStringLiteral("HELP:Test window")), opens);
+    QCOMPARE(boxText, opens ? QStringLiteral("Scripting is not available for this window") : QString());
 }
 
 void AppletLifecycleTest::setNameRenamesEverything()

@@ -345,21 +345,26 @@ void AppletRegistryTest::transferGuard()
 void AppletRegistryTest::functionHelpHtml_data()
 {
     QTest::addColumn<bool>("withOwner");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("html");
     const QString tail = QStringLiteral(
         "<p><item>Parameters:</item></p><p style=\"margin-left: 40px\"><par>p</par></p>"
         "<p><item>Returns:</item></p><p style=\"margin-left: 40px\"><par>r</par></p>");
-    QTest::newRow("owner") << true << "does 50%1" << "<br><p><strong>Test.Fn</strong></p><p>does 50%1</p>" + tail;
-    QTest::newRow("application") << false << "" << "<br><p><strong>MAINAPP.Fn</strong></p><p></p>" + tail;
+    QTest::newRow("owner") << true << "Fn" << "does 50%1" << "<br><p><strong>Test.Fn</strong></p><p>does 50%1</p>" + tail;
+    QTest::newRow("application") << false << "Fn" << "" << "<br><p><strong>MAINAPP.Fn</strong></p><p></p>" + tail;
+    // The name is shown as text; the description is the window's own HTML.
+    QTest::newRow("markup in the name") << true << "a<b>&" << "<b>bold</b>"
+                                        << "<br><p><strong>Test.a&lt;b&gt;&amp;</strong></p><p><b>bold</b></p>" + tail;
 }
 
 void AppletRegistryTest::functionHelpHtml()
 {
     QFETCH(bool, withOwner);
+    QFETCH(QString, name);
     QFETCH(QString, description);
     QFETCH(QString, html);
-    const FunctionHelp help(withOwner ? applet : nullptr, QStringLiteral("Fn"), description,
+    const FunctionHelp help(withOwner ? applet : nullptr, name, description,
                             QStringLiteral("p"), QStringLiteral("r"));
     QCOMPARE(help.toHtml(), html);
 }

@@ -107,10 +107,16 @@ void AppletStateTest::load_data()
     QTest::newRow("three parts, no colon, empty lines skipped")
         << QByteArray("CTRL:1:2\nCTRL\n\n:5\nLEVEL:3.000000\n") << 0xF00Fu << 3.0 << QStringList{"LEVEL", ""} << 0;
     QTest::newRow("unknown name skipped") << QByteArray("NOPE:1\n") << 0xF00Fu << 10.0 << QStringList{""} << 0;
-    QTest::newRow("CR after decimal skipped") << QByteArray("CTRL:255\r\n") << 0xF00Fu << 10.0 << QStringList{""} << 1;
-    QTest::newRow("CR after hex skipped") << QByteArray("CTRL:0xFF\r\n") << 0xF00Fu << 10.0 << QStringList{""} << 1;
-    QTest::newRow("CR after bits skipped") << QByteArray("CTRL:0b11\r\n") << 0xF00Fu << 10.0 << QStringList{""} << 1;
-    QTest::newRow("CR after variable skipped") << QByteArray("LEVEL:3.0\r\n") << 0xF00Fu << 10.0 << QStringList{""} << 1;
+    // Lines ended by CR LF read as if they ended in LF, for every value form.
+    QTest::newRow("CR after decimal") << QByteArray("CTRL:255\r\n") << 0x00FFu << 10.0 << QStringList{"CTRL", ""} << 0;
+    QTest::newRow("CR after hex") << QByteArray("CTRL:0xFF\r\n") << 0x00FFu << 10.0 << QStringList{"CTRL", ""} << 0;
+    QTest::newRow("CR after bits") << QByteArray("CTRL:0b0011\r\n") << 0xF00Cu << 10.0 << QStringList{"CTRL", ""} << 0;
+    QTest::newRow("CR after variable") << QByteArray("LEVEL:3.0\r\n") << 0xF00Fu << 3.0 << QStringList{"LEVEL", ""} << 0;
+    QTest::newRow("blanks and CR after value") << QByteArray("CTRL:0x0F0 \t\r\nLEVEL:7 \r\n") << 0x00F0u << 7.0
+                                               << QStringList{"CTRL", "LEVEL", ""} << 0;
+    QTest::newRow("CR inside value skipped") << QByteArray("CTRL:25\r5\n") << 0xF00Fu << 10.0 << QStringList{""} << 1;
+    QTest::newRow("bits with another character skipped") << QByteArray("CTRL:0b1x\r\n") << 0xF00Fu << 10.0
+                                                         << QStringList{""} << 1;
     QTest::newRow("blank before value skipped") << QByteArray("LEVEL: 3\n") << 0xF00Fu << 10.0 << QStringList{""} << 1;
     QTest::newRow("no number skipped") << QByteArray("CTRL:abc\nLEVEL:x\n") << 0xF00Fu << 10.0 << QStringList{""} << 2;
     QTest::newRow("number too large skipped") << QByteArray("CTRL:4294967296\n") << 0xF00Fu << 10.0 << QStringList{""} << 1;

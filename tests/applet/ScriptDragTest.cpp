@@ -7,7 +7,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include "applet/AppletFixture.h"
+#include "controls/ButtonBox.h"
+#include "controls/CheckBox.h"
+#include "controls/ComboBox.h"
+#include "controls/Dial.h"
+#include "controls/LineEdit.h"
+#include "controls/ProgressBar.h"
+#include "controls/RadioButton.h"
+#include "controls/RealEdit.h"
+#include "controls/Slider.h"
+#include "controls/Switch.h"
 #include "shell/Globals.h"
 #include "shell/MainApp.h"
 #include "shell/MainWindow.h"
@@ -29,6 +41,8 @@ private slots:
 
     void payload_data();
     void payload();
+    void controlKinds_data();
+    void controlKinds();
     void longNamesAreNotCut();
     void noActiveWindowNoDrag();
     void runDragForAFunction();
@@ -150,6 +164,92 @@ void ScriptDragTest::payload()
     control->finishScriptDrag();
     QVERIFY(watch.isNull());
     delete control;
+}
+
+void ScriptDragTest::controlKinds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("accessibleName");
+    QTest::addColumn<int>("flags");   // what the control's Ctrl+left press asks for
+    // Every data-bound control offers get and set; the progress bar get only.
+    QTest::newRow("check box") << "CheckBox" << "SPI_IN_WR[HBEN1]" << 3;
+    QTest::newRow("line edit") << "LineEdit" << "SPIFreq" << 3;
+    QTest::newRow("real-number edit") << "RealEdit" << "REPEAT_PER" << 3;
+    QTest::newRow("combo box") << "ComboBox" << "SpiIn[15:8]" << 3;
+    QTest::newRow("button box") << "ButtonBox" << "HBSEL" << 3;
+    QTest::newRow("switch") << "Switch" << "ENABLECHIP" << 3;
+    QTest::newRow("dial") << "Dial" << "Level" << 3;
+    QTest::newRow("slider") << "Slider" << "REPEAT_PER" << 3;
+    QTest::newRow("radio button") << "RadioButton" << "CTRL[EN]" << 3;
+    QTest::newRow("progress bar") << "ProgressBar" << "Temp" << 2;
+}
+
+void ScriptDragTest::controlKinds()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, accessibleName);
+    QFETCH(int, flags);
+    activate(applet);
+    QWidget* widget = nullptr;
+    if (kind == QLatin1String("CheckBox"))
+        widget = new CustomControls::CheckBox(applet);
+    else if (kind == QLatin1String("LineEdit"))
+        widget = new CustomControls::LineEdit(applet);
+    else if (kind == QLatin1String("RealEdit"))
+        widget = new CustomControls::RealEdit(applet);
+    else if (kind == QLatin1String("ComboBox"))
+        widget = new CustomControls::ComboBox(applet);
+    else if (kind == QLatin1String("ButtonBox"))
+        widget = new CustomControls::ButtonBox(applet);
+    else if (kind == QLatin1String("Switch"))
+        widget = new CustomControls::Switch(applet);
+    else if (kind == QLatin1String("Dial"))
+        widget = new CustomControls::Dial(applet);
+    else if (kind == QLatin1String("Slider"))
+        widget = new CustomControls::Slider(applet);
+    else if (kind == QLatin1String("RadioButton"))
+        widget = new CustomControls::RadioButton(applet);
+    else
+        widget = new CustomControls::ProgressBar(applet);
+    widget->setAccessibleName(accessibleName);
+    auto* control = dynamic_cast<UniversalControl*>(widget);
+    QVERIFY(control);
+    const bool sets = flags & UniversalControl::DragSet;
+
+    // The drag carries what this function builds.
+    std::unique_ptr<QMimeData> mime(control->scriptMimeData(flags));
+    QVERIFY(mime);
+    QStringList formats = mime->formats();
+    formats.sort();
+    QStringList expectedFormats{"App", "AppPath", "Control", "ControlAccess", "ControlPath", "VBScript Clean-up",
+                                "VBScript Get Data", "VBScript Init Object", "VBScript Set Data", "text/plain"};
+    if (!sets)
+        expectedFormats.removeOne(QStringLiteral("VBScript Set Data"));
+    QCOMPARE(formats, expectedFormats);
+    const QString path = QStringLiteral("SpiRaw2.") + accessibleName;
+    QList<QPair<QString, QString>> expected{
+        {"VBScript Init Object", named(QStringLiteral("Set @KDR3318 = CreateObject(\"KDR3318.Labrig\") "))},
+        {"VBScript Get Data", named(QStringLiteral("# = @KDR3318.get(\"%1\" ) ").arg(path))},
+        {"VBScript Clean-up", named(QStringLiteral("Set @KDR3318 = Nothing "))},
+        {"ControlAccess", sets ? QStringLiteral("rw") : QStringLiteral("r")},
+        {"ControlPath", path},
+        {"Control", chipName},
+        {"App", QStringLiteral("Labrig")},
+        {"AppPath", QCoreApplication::applicationDirPath()}};
+    if (sets)
+        expected.append({"VBScript Set Data", named(QStringLiteral("call @KDR3318.set(\"%1\", # ) ").arg(path))});
+    for (const auto& entry : expected)
+        QCOMPARE(mime->data(entry.first), entry.second.toLocal8Bit());
+    QCOMPARE(mime->text(), named(path + (sets ? QStringLiteral(" #KDR3318:get,set") : QStringLiteral(" #KDR3318:get"))));
+
+    // And a started drag holds the same until it is finished.
+    control->startScriptDrag(flags);
+    QDrag* drag = currentDrag();
+    QVERIFY(drag);
+    for (const QString& format : formats)
+        QCOMPARE(drag->mimeData()->data(format), mime->data(format));
+    control->finishScriptDrag();
+    delete widget;
 }
 
 void ScriptDragTest::longNamesAreNotCut()

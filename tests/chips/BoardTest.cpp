@@ -87,6 +87,7 @@ void BoardTest::resetModel()
     REPEAT_EN.setValue(0);
     REPEAT_PER.setValue(5);
     b->HBSEL.setValue(0);
+    b->controlElementsProtection();   // a set variable alone leaves the groups as they were
     b->TSD.setValue(0);
     b->SPI_IN_WR.setValue(31, 0, 0);
     b->SPI_OUT_WR.setValue(31, 0, 0);
@@ -211,6 +212,8 @@ void BoardTest::repeatLine_data()
                                   << QByteArray("set KDR3317SPI0CS0RPT=01050005021234") << false;
     QTest::newRow("off, high half, longest period") << 0 << 65535 << 1 << 0xEBCD0000u << 0 << 0
                                                     << QByteArray("set KDR3317SPI0CS0RPT=0005FFFF02EBCD") << true;
+    QTest::newRow("high half as written") << 1 << 65535 << 1 << 0xABCD0000u << 0 << 0
+                                          << QByteArray("set KDR3317SPI0CS0RPT=0105FFFF02ABCD") << false;
     QTest::newRow("high half ignores the low") << 1 << 1 << 1 << 0x4001FFFFu << 0 << 0
                                                << QByteArray("set KDR3317SPI0CS0RPT=01050001024001") << false;
     QTest::newRow("low half ignores the high") << 0 << 300 << 0 << 0xFFFF00A5u << 0 << 0
@@ -230,9 +233,10 @@ void BoardTest::repeatLine()
     QFETCH(QByteArray, line);
     QFETCH(bool, periodEditable);
     Board* b = session.board;
-    // The group first: choosing it also sets the words' group bits.
-    QVERIFY(b->HBSEL.setValue(group));
+    // The words first: setting the group afterwards must leave their group
+    // bits as they are, so the data sent is the words as written.
     QVERIFY(b->SPI_IN_WR.setValue(31, 0, inputWords));
+    QVERIFY(b->HBSEL.setValue(group));
     QVERIFY(REPEAT_PER.setValue(period));
     QVERIFY(SpiRaw::spiNumber().setValue(spiNumber));
     QVERIFY(SpiRaw::spiChannel().setValue(spiChannel));
@@ -480,20 +484,27 @@ void BoardTest::groupSelection_data()
 {
     QTest::addColumn<QString>("way");
     QTest::addColumn<int>("group");
-    QTest::newRow("user picks high") << "combo" << 1;
-    QTest::newRow("script picks high") << "script" << 1;
-    QTest::newRow("script picks low") << "script" << 0;
+    QTest::addColumn<uint>("fieldsAfter");   // HBSEL0 and HBSEL1 of the input words
+    QTest::addColumn<bool>("highOpen");      // the HB[12:7] groups enabled
+    // Only the user's choice in the combo box writes the register fields and
+    // opens the groups; a script changes the shown item and the variable alone.
+    QTest::newRow("user picks high") << "combo" << 1 << 1u << true;
+    QTest::newRow("script picks high") << "script" << 1 << 0u << false;
+    QTest::newRow("script picks low after the user's high") << "script" << 0 << 1u << true;
 }
 
 void BoardTest::groupSelection()
 {
     QFETCH(QString, way);
     QFETCH(int, group);
+    QFETCH(uint, fieldsAfter);
+    QFETCH(bool, highOpen);
     Board* b = session.board;
     Ui_Board* ui = b->ui;
     if (group == 0) {
-        QVERIFY(b->HBSEL.setValue(1));
+        act(QStringLiteral("cbHBSELECT"), QStringLiteral("next item"));
         QCOMPARE(b->SPI_IN_WR.value(QStringLiteral("[HBSEL0]")), 1u);
+        QVERIFY(ui->gb_Write12to7->isEnabled());
     }
     session.clear();
     if (way == QLatin1String("combo")) {
@@ -505,13 +516,12 @@ void BoardTest::groupSelection()
     }
     QCOMPARE(b->HBSEL.value(), double(group));
     QTRY_COMPARE(ui->cbHBSELECT->currentIndex(), group);
-    // The word sent carries the selected group, and only its groups are open.
-    QCOMPARE(b->SPI_IN_WR.value(QStringLiteral("[HBSEL0]")), uint(group));
-    QCOMPARE(b->SPI_IN_WR.value(QStringLiteral("[HBSEL1]")), uint(group));
-    QCOMPARE(ui->gb_Write12to7->isEnabled(), group == 1);
-    QCOMPARE(ui->gb_Read12to7->isEnabled(), group == 1);
-    QCOMPARE(ui->gb_Write6to1->isEnabled(), group == 0);
-    QCOMPARE(ui->gb_Read6to1->isEnabled(), group == 0);
+    QCOMPARE(b->SPI_IN_WR.value(QStringLiteral("[HBSEL0]")), fieldsAfter);
+    QCOMPARE(b->SPI_IN_WR.value(QStringLiteral("[HBSEL1]")), fieldsAfter);
+    QCOMPARE(ui->gb_Write12to7->isEnabled(), highOpen);
+    QCOMPARE(ui->gb_Read12to7->isEnabled(), highOpen);
+    QCOMPARE(ui->gb_Write6to1->isEnabled(), !highOpen);
+    QCOMPARE(ui->gb_Read6to1->isEnabled(), !highOpen);
     QVERIFY(session.lines().isEmpty());
 }
 

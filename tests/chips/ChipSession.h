@@ -58,6 +58,7 @@ public:
         // The pipe's socket lives in the temporary directory and the settings
         // file in the working directory: both private to this process.
         qputenv("TMPDIR", dir.path().toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
         if (chdir(dir.path().toLocal8Bit().constData()) != 0)
             return false;
         QDir(dir.path()).mkdir(QStringLiteral("ports"));

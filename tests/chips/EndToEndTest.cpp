@@ -70,6 +70,7 @@ void EndToEndTest::initTestCase()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KDR_PORT_DIR"), ports);
     env.insert(QStringLiteral("TMPDIR"), temp);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), temp);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(work);
@@ -77,7 +78,7 @@ void EndToEndTest::initTestCase()
     program.start(exe, {});
     QVERIFY(program.waitForStarted(5000));
 
-    // The pipe's socket is named after the program, in its temporary directory.
+    // The pipe's socket is named after the program, in its runtime directory.
     socketPath = QDir(temp).filePath(QStringLiteral("KDR3318"));
     QElapsedTimer clock;
     clock.start();

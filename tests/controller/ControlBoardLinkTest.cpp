@@ -450,6 +450,8 @@ void ControlBoardLinkTest::portListAndProbe()
     QCOMPARE(m_board->portList(true), QStringList({"COM3", "COM5"}));
 
     QStringList out;
+    // The port that opens but stays silent is named once in the log.
+    QTest::ignoreMessage(QtDebugMsg, "Scan: COM5 answers no link check");
     m_board->probePorts({"COM5", "script", "COM3", "COM9", "mockup"}, &out);
     QCOMPARE(out, QStringList({"script", "COM3", "mockup"}));
     QVERIFY(!m_board->isLinkOpen());

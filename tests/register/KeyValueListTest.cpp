@@ -9,6 +9,8 @@ private slots:
     void parse();
     void valueInt_data();
     void valueInt();
+    void toIntPrefixedBase_data();
+    void toIntPrefixedBase();
     void valueBool_data();
     void valueBool();
     void bytesAndText();
@@ -54,6 +56,39 @@ void KeyValueListTest::valueInt()
     unsigned unsignedValue = 99;
     QVERIFY(list.valueInt("k", &unsignedValue));
     QTEST(int(unsignedValue), "expected");
+}
+
+void KeyValueListTest::toIntPrefixedBase_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("base");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("base 0 capital X") << "0X1f" << 0 << 31 << true;
+    QTest::newRow("base 0 octal") << "010" << 0 << 8 << true;
+    QTest::newRow("base 0 decimal") << "-12" << 0 << -12 << true;
+    QTest::newRow("base 0 bad octal") << "09" << 0 << 0 << false;
+    QTest::newRow("base 0 binary prefix") << "0b11" << 0 << 3 << true;
+    QTest::newRow("base 16") << "ff" << 16 << 255 << true;
+    QTest::newRow("base 36") << "z" << 36 << 35 << true;
+    QTest::newRow("base 2 bad digit") << "102" << 2 << 0 << false;
+    QTest::newRow("base 1 refused") << "1" << 1 << 0 << false;
+    QTest::newRow("base 37 refused") << "1" << 37 << 0 << false;
+    QTest::newRow("negative base refused") << "0x10" << -16 << 0 << false;
+    QTest::newRow("empty") << "" << 16 << 0 << true;
+}
+
+void KeyValueListTest::toIntPrefixedBase()
+{
+    QFETCH(QString, text);
+    QFETCH(int, base);
+    QFETCH(int, expected);
+    QFETCH(bool, ok);
+    KeyValueList list("k=" + text);
+    QVERIFY(list.valueText("k"));
+    bool read = !ok;
+    QCOMPARE(list.toIntPrefixed(base, &read), expected);
+    QCOMPARE(read, ok);
 }
 
 void KeyValueListTest::valueBool_data()

@@ -36,6 +36,8 @@ private slots:
     void wideRegisterWholeWrite();
     void sharedView();
     void listSelection();
+    void listBounds_data();
+    void listBounds();
     void boundsSelection();
     void attributeSelection();
     void groupAndRangeTargets();
@@ -299,6 +301,33 @@ void RegisterAccessTest::listSelection()
     QCOMPARE(r.sub(QStringList{"5:2"})->fields(), (QList<RegisterField*>{r.fieldAt(2), r.fieldAt(3)}));
     QTest::ignoreMessage(QtDebugMsg, "Register(R).sub(\"99999999999;9\") - can't find field");
     QVERIFY(r.sub("99999999999;9")->isEmpty());
+}
+
+void RegisterAccessTest::listBounds_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("count");
+    QTest::newRow("upper bound beyond 64 bits") << "5:99999999999999999999" << 5 << 11;
+    QTest::newRow("bounds swapped") << "99999999999999999999:5" << 5 << 11;
+    QTest::newRow("upper bound beyond the register") << "5:99" << 5 << 11;
+    QTest::newRow("both beyond") << "99999999999999999999:17" << -1 << 0;
+    QTest::newRow("single bit beyond 64 bits") << "99999999999999999999" << -1 << 0;
+    QTest::newRow("single bit") << "15" << 15 << 1;
+}
+
+void RegisterAccessTest::listBounds()
+{
+    QFETCH(QString, item);
+    QFETCH(int, first);
+    QFETCH(int, count);
+    Register r(16, "R");
+    if (count == 0)
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Register(R).sub(\"%1\") - can't find field").arg(item)));
+    Register* v = r.sub(QStringList{item});
+    QCOMPARE(v->size(), count);
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(v->fieldAt(i), r.fieldAt(first + i));
 }
 
 void RegisterAccessTest::boundsSelection()

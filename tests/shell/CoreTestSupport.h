@@ -120,6 +120,7 @@ inline QString enterPrivateDirectory()
     if (!dir)
         return QString();
     setenv("TMPDIR", dir, 1);
+    setenv("XDG_RUNTIME_DIR", dir, 1);   // where the pipe's socket lives
     if (chdir(dir) != 0)
         return QString();
     return QString::fromLocal8Bit(dir);

@@ -48,6 +48,7 @@ void LogsCommandTest::initTestCase()
     qputenv("KDR_PORT_DIR", portDir.path().toLocal8Bit());
     // The pipe's socket goes to the temporary directory: keep it private.
     qputenv("TMPDIR", workDir.path().toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", workDir.path().toLocal8Bit());
     sim = new SimController(portDir.path(), QStringLiteral("COM3"));
     sim->setIdentification("Quorvex,GENERIC,99999,1.0");
     QVERIFY(sim->start());

@@ -168,6 +168,7 @@ void MainWindowTest::initTestCase()
     qputenv("KDR_PORT_DIR", portDir.path().toLocal8Bit());
     // The pipe's socket goes to the temporary directory: keep it private.
     qputenv("TMPDIR", workDir.path().toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", workDir.path().toLocal8Bit());
     chipName = QStringLiteral("KDR3318");
 
     ProgramProfile profile = ProgramProfile::kdr3318();

@@ -50,6 +50,7 @@ void MainWindowVariantTest::initTestCase()
     QVERIFY(workDir.isValid());
     QVERIFY(QDir::setCurrent(workDir.path()));
     qputenv("TMPDIR", workDir.path().toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", workDir.path().toLocal8Bit());
     chipName = QStringLiteral("KDR3317B");
     ProgramProfile::setCurrent(ProgramProfile::kdr3317b());
     window = new MainWindow;

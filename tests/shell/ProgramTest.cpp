@@ -6,6 +6,8 @@
 #include <QLocalSocket>
 #include <QProcess>
 
+#include <csignal>
+
 #include "support/SimController.h"
 
 namespace {
@@ -37,12 +39,22 @@ private slots:
     void cleanup();
     void scriptSession();
     void mockupWhileServing();
+    void socketPlace_data();
+    void socketPlace();
+    void endsOnSignal_data();
+    void endsOnSignal();
+    void runScriptNamesPrograms();
+    void shutdownRightAfterStart();
     void openAsSoonAsListening();
     void twoClientsGetTheirOwnReplies();
 
 private:
-    bool launchProgram();
-    bool startProgram();
+    // Starts the program without waiting for it.
+    bool launchProgram(bool withRuntimeDir = true);
+    // Starts the program; the socket lies in the runtime directory, or in the
+    // temporary one when the environment names no runtime directory.
+    bool startProgram(bool withRuntimeDir = true);
+    QByteArray logText() const;
     QTemporaryDir m_dir;
     QString m_socket;
     std::unique_ptr<SimController> m_sim;
@@ -54,7 +66,9 @@ void ProgramTest::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY(QDir().mkpath(m_dir.path() + QStringLiteral("/ports")));
     QVERIFY(QDir().mkpath(m_dir.path() + QStringLiteral("/tmp")));
-    m_socket = m_dir.path() + QStringLiteral("/tmp/KDR3318");
+    QVERIFY(QDir().mkpath(m_dir.path() + QStringLiteral("/run")));
+    QVERIFY(QFile::setPermissions(m_dir.path() + QStringLiteral("/run"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     m_sim = std::make_unique<SimController>(m_dir.path() + QStringLiteral("/ports"), QStringLiteral("COM3"));
     QVERIFY(m_sim->start());
 }
@@ -68,12 +82,19 @@ void ProgramTest::cleanup()
     m_program.reset();
 }
 
-bool ProgramTest::launchProgram()
+bool ProgramTest::launchProgram(bool withRuntimeDir)
 {
     m_program = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("TMPDIR"), m_dir.path() + QStringLiteral("/tmp"));
+    if (withRuntimeDir) {
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path() + QStringLiteral("/run"));
+        m_socket = m_dir.path() + QStringLiteral("/run/KDR3318");
+    } else {
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        m_socket = m_dir.path() + QStringLiteral("/tmp/KDR3318");
+    }
     env.insert(QStringLiteral("KDR_PORT_DIR"), m_dir.path() + QStringLiteral("/ports"));
     m_program->setProcessEnvironment(env);
     m_program->setWorkingDirectory(m_dir.path());
@@ -82,9 +103,9 @@ bool ProgramTest::launchProgram()
     return m_program->waitForStarted(10000);
 }
 
-bool ProgramTest::startProgram()
+bool ProgramTest::startProgram(bool withRuntimeDir)
 {
-    if (!launchProgram())
+    if (!launchProgram(withRuntimeDir))
         return false;
     // Ready once the command socket answers.
     QElapsedTimer clock;
@@ -126,10 +147,7 @@ void ProgramTest::scriptSession()
     QCOMPARE(m_program->exitCode(), 0);
 
     // Its trace went to the day's log file.
-    QFile log(m_dir.path() + QStringLiteral("/log/") + QDate::currentDate().toString(QStringLiteral("ddMMyyyy")) +
-              QStringLiteral(".log"));
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    const QByteArray trace = log.readAll();
+    const QByteArray trace = logText();
     QVERIFY(trace.contains("]: MainApp Starting...\n"));
     QVERIFY(trace.contains("]: init 0 SpiRaw\n"));
     QVERIFY(trace.contains("]: init 1 Board\n"));
@@ -152,12 +170,101 @@ void ProgramTest::mockupWhileServing()
     QVERIFY(m_program->state() == QProcess::Running);
 }
 
+QByteArray ProgramTest::logText() const
+{
+    QFile log(m_dir.path() + QStringLiteral("/log/") + QDate::currentDate().toString(QStringLiteral("ddMMyyyy")) +
+              QStringLiteral(".log"));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+void ProgramTest::socketPlace_data()
+{
+    QTest::addColumn<bool>("withRuntimeDir");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("runtime directory") << true << "run";
+    QTest::newRow("temporary directory without one") << false << "tmp";
+}
+
+void ProgramTest::socketPlace()
+{
+    QFETCH(bool, withRuntimeDir);
+    QFETCH(QString, folder);
+    QVERIFY(startProgram(withRuntimeDir));
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.is_opened\n"), QByteArray("i0"));
+    const QString path = m_dir.path() + QLatin1Char('/') + folder + QStringLiteral("/KDR3318");
+    QCOMPARE(m_socket, path);
+    QVERIFY(QFileInfo(path).exists());
+    // The other place holds nothing.
+    const QString other = m_dir.path() + (withRuntimeDir ? QStringLiteral("/tmp") : QStringLiteral("/run"));
+    QVERIFY(!QFileInfo::exists(other + QStringLiteral("/KDR3318")));
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.shutdown\n"), QByteArray("i1"));
+    QVERIFY(m_program->waitForFinished(20000));
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+void ProgramTest::endsOnSignal_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("connected");   // false: sent as soon as the socket answers, during start-up
+    QTest::newRow("SIGTERM") << int(SIGTERM) << true;
+    QTest::newRow("SIGINT") << int(SIGINT) << true;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << true;
+    QTest::newRow("SIGTERM while starting") << int(SIGTERM) << false;
+}
+
+void ProgramTest::endsOnSignal()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, connected);
+    QFile::remove(m_dir.path() + QStringLiteral("/log/") + QDate::currentDate().toString(QStringLiteral("ddMMyyyy")) +
+                  QStringLiteral(".log"));
+    QVERIFY(startProgram());
+    if (connected) {
+        // Connected, so the orderly end has a link to close.
+        QCOMPARE(exchange(m_socket, "run\tMAINAPP.is_opened\n"), QByteArray("i0"));
+        QCOMPARE(exchange(m_socket, "run\tMAINAPP.open\tsCOM3\n"), QByteArray("i1"));
+    }
+    QVERIFY(::kill(pid_t(m_program->processId()), signalNumber) == 0);
+    QVERIFY(m_program->waitForFinished(20000));
+    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program->exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(m_socket));
+    const QByteArray trace = logText();
+    QVERIFY(trace.contains(QStringLiteral("]: signal %1: ending the program\n").arg(signalNumber).toLatin1()));
+    QVERIFY(trace.contains("]: logout\n"));
+    QVERIFY(trace.contains("]: LocalServer:shutdown\n"));
+}
+
+void ProgramTest::runScriptNamesPrograms()
+{
+    // An unknown name is answered at once, before any build.
+    QProcess run;
+    run.start(QStringLiteral("bash"), {qEnvironmentVariable("KDR_SOURCE_DIR") + QStringLiteral("/scripts/run"),
+                                       QStringLiteral("KDR9999")});
+    QVERIFY(run.waitForFinished(20000));
+    QCOMPARE(run.exitCode(), 2);
+    const QByteArray text = run.readAllStandardError();
+    QVERIFY2(text.contains("Unknown program: KDR9999\n"), text.constData());
+    QVERIFY2(text.contains("Programs it can start: KDR3318"), text.constData());
+    QVERIFY(run.readAllStandardOutput().isEmpty());
+}
+
+void ProgramTest::shutdownRightAfterStart()
+{
+    // The first request can arrive while the program still scans its ports;
+    // a shutdown then must still end it.
+    QVERIFY(startProgram());
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.shutdown\n"), QByteArray("i1"));
+    QVERIFY(m_program->waitForFinished(20000));
+    QCOMPARE(m_program->exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(m_socket));
+}
+
 void ProgramTest::openAsSoonAsListening()
 {
     // A client that connects the moment the socket appears, while the program
     // is still starting (scanning its ports), is served once start-up is over:
     // the port opens.
-    QFile::remove(m_socket);
     QVERIFY(launchProgram());
     QLocalSocket socket;
     QElapsedTimer clock;

@@ -62,6 +62,8 @@ private slots:
     void loadMissingFileDoesNothing();
     void autoload();
     void saveWithoutActiveWindow();
+    void saveWithNoWindowShown_data();
+    void saveWithNoWindowShown();
     void saveActiveWindowFirstAndTicked();
     void saveIntoOtherDirectoryAddsItOnce();
     void saveCancelled();
@@ -152,6 +154,9 @@ void WorkspaceTest::loadOddFiles_data()
     QTest::newRow("a second block keeps the applet")
         << QByteArray("Board\n{\na:1\n}\n{\nb:2\n}\n") << L{} << L{"a:1\n", "b:2\n"};
     QTest::newRow("empty file") << QByteArray() << L{} << L{};
+    QTest::newRow("written on Windows")
+        << QByteArray("SpiRaw\r\n{\r\na:1\r\n\r\n}\r\nBoard\r\n{\r\nc:3\r\n}\r\n") << L{"a:1\r\n\r\n"}
+        << L{"c:3\r\n"};
 }
 
 void WorkspaceTest::loadOddFiles()
@@ -243,6 +248,33 @@ void WorkspaceTest::saveWithoutActiveWindow()
     // Reading it back hands the applet its state text.
     m_core->loadWorkspace(path);
     QCOMPARE(m_board->loaded, QList<QByteArray>{"c:3\n\n"});
+}
+
+void WorkspaceTest::saveWithNoWindowShown_data()
+{
+    QTest::addColumn<QString>("shownBefore");   // the applet whose window was shown and hidden again
+    QTest::newRow("last shown window hidden") << "Board";
+    QTest::newRow("first applet's window hidden") << "SpiRaw";
+    QTest::newRow("none shown yet") << "";
+}
+
+void WorkspaceTest::saveWithNoWindowShown()
+{
+    QFETCH(QString, shownBefore);
+    for (StandInApplet* applet : {m_spi, m_board}) {
+        if (applet->objectName() != shownBefore)
+            continue;
+        applet->showWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(m_core->mainWindow()->activeApplet(), static_cast<QWidget*>(applet), 2000);
+    }
+    m_spi->hideWindow();
+    m_board->hideWindow();
+    QVERIFY(m_core->mainWindow()->activeApplet() == nullptr);
+
+    answerSave({}, QString());
+    m_core->saveWorkspace();
+    QCOMPARE(m_shownItems, (QStringList{QStringLiteral("SpiRaw"), QStringLiteral("Board")}));
+    QVERIFY(m_preTicked.isEmpty());
 }
 
 void WorkspaceTest::saveActiveWindowFirstAndTicked()

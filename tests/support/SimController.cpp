@@ -1,5 +1,6 @@
 #include "support/SimController.h"
 
+#include "controller/BootProtocol.h"
 #include "platform/PosixSerial.h"
 
 #include <QDir>
@@ -238,20 +239,8 @@ void SimController::handleLine(QByteArray line)
             m_baudRate.store(rate);
         hasAnswer = false;
     } else if (line.startsWith("set flash=")) {
-        const QByteArray body = line.mid(10);
-        bool okA = false, okC = false, okL = false;
-        const quint32 address = body.mid(0, 8).toUInt(&okA, 16);
-        const quint32 crc = body.mid(8, 8).toUInt(&okC, 16);
-        const int length = body.mid(16, 8).toInt(&okL, 16);
-        const QByteArray hex = body.mid(24);
-        const QByteArray data = QByteArray::fromHex(hex);
-        const bool good = okA && okC && okL && hex.size() == 2 * length && data.size() == length
-            && flashCrc(data) == crc;
-        if (good) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_flash.append(FlashBlock{address, data});
-        }
-        answer = good ? "flash:ok" : "flash:err";
+        answer = answerFlash(line);
+        hasAnswer = !answer.isEmpty();
     } else if (line.startsWith("set ")) {
         answer = answerSet(line);
     } else if (line.startsWith("get ")) {
@@ -471,4 +460,72 @@ quint32 SimController::flashCrc(const QByteArray& data)
         }
     }
     return reg;
+}
+
+// ---------------------------------------------------------------------------
+// Flash lines: the boot code's side of the "set flash=" transfer.
+
+QByteArray SimController::answerFlash(const QByteArray& line)
+{
+    FlashFault fault = FlashFault::None;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int index = m_flashLineCount++;
+        if (m_flashFaultLine >= 0 && (index == m_flashFaultLine
+                                      || (m_flashFault == FlashFault::Silent && index > m_flashFaultLine)))
+            fault = m_flashFault;
+    }
+    if (fault == FlashFault::Silent)
+        return QByteArray();
+    if (fault == FlashFault::FlashErr)
+        return "flash:err";
+    if (fault == FlashFault::CommandErr)
+        return "set:err(busy)";
+
+    const QByteArray body = line.mid(10);
+    bool okA = false, okC = false, okL = false;
+    const quint32 address = body.mid(0, 8).toUInt(&okA, 16);
+    const quint32 crc = body.mid(8, 8).toUInt(&okC, 16);
+    const int length = body.mid(16, 8).toInt(&okL, 16);
+    const QByteArray hex = body.mid(24);
+    const QByteArray data = QByteArray::fromHex(hex);
+    const bool good = okA && okC && okL && hex.size() == 2 * length && data.size() == length
+        && flashCrc(data) == crc;
+    if (good) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_flash.append(FlashBlock{address, data});
+        const quint32 marker = BootProtocol::flashEndMarker;
+        const char bytes[4] = {char(marker >> 24), char(marker >> 16), char(marker >> 8), char(marker)};
+        const QByteArray markerBytes(bytes, 4);
+        if (address == 0x8007FFFCu && data == markerBytes && body.startsWith("8007fffC"))
+            ++m_endMarkerCount;
+    }
+    return good ? "flash:ok" : "flash:err";
+}
+
+void SimController::setFlashFault(int lineIndex, FlashFault fault)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_flashFaultLine = fault == FlashFault::None ? -1 : lineIndex;
+    m_flashFault = fault;
+}
+
+void SimController::clearFlash()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_flash.clear();
+    m_flashLineCount = 0;
+    m_endMarkerCount = 0;
+}
+
+int SimController::endMarkerCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_endMarkerCount;
+}
+
+int SimController::flashLineCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_flashLineCount;
 }

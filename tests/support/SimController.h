@@ -101,6 +101,17 @@ public:
     // XOR, register starting at 0) of the flash lines.
     static quint32 flashCrc(const QByteArray& data);
 
+    // --- flash lines -------------------------------------------------------
+    // A fault for the flash line of this index (0 = the first "set flash="
+    // line since start or clearFlash): "flash:err", a "set:err(busy)" reply,
+    // or no reply to it and to every later flash line.
+    enum class FlashFault { None, FlashErr, CommandErr, Silent };
+    void setFlashFault(int lineIndex, FlashFault fault);
+    void clearFlash();
+    int flashLineCount() const;
+    // Good end-marker lines: the agreed marker at 0x8007FFFC, written "8007fffC".
+    int endMarkerCount() const;
+
 private:
     void loop();
     void handleBytes(const char* data, int n, int rate);
@@ -109,6 +120,7 @@ private:
     void writeOut(const QByteArray& bytes);
     QByteArray answerSet(const QByteArray& line);
     QByteArray answerGet(const QByteArray& line);
+    QByteArray answerFlash(const QByteArray& line);
 
     QString m_portDir;
     QString m_comName;
@@ -145,4 +157,9 @@ private:
     std::atomic<int> m_nakCount{0};
     std::atomic<int> m_canCount{0};
     std::atomic<int> m_baudRate{115200};
+
+    int m_flashLineCount = 0;
+    int m_endMarkerCount = 0;
+    int m_flashFaultLine = -1;
+    FlashFault m_flashFault = FlashFault::None;
 };

@@ -109,12 +109,6 @@ bool Board::init()
     addVariable(&REPEAT_EN, true);
     addVariable(&REPEAT_PER, true);
 
-    // The group selection lives in three places: the variable, the two HBSEL
-    // bits of the input words and the enabled groups. Whoever changes the
-    // variable (the combo box, a script, a workspace), the other two follow,
-    // so the word sent always carries the selected group.
-    connect(&HBSEL, &Variable::signal_updateSet, this, [this]() { applyGroupSelection(); });
-
     controlElementsProtection();
     slot_updateAllControls();
 
@@ -136,16 +130,6 @@ bool Board::init()
     ui->cbTSD->setAttribute(Qt::WA_TransparentForMouseEvents);
     ui->cbTSD->setFocusPolicy(Qt::NoFocus);
     return true;
-}
-
-void Board::applyGroupSelection()
-{
-    const quint32 selected = HBSEL.value() != 0 ? 1 : 0;
-    if (SPI_IN_WR.value(QStringLiteral("[HBSEL0]")) != selected)
-        SPI_IN_WR.setValue(QStringLiteral("[HBSEL0]"), selected);
-    if (SPI_IN_WR.value(QStringLiteral("[HBSEL1]")) != selected)
-        SPI_IN_WR.setValue(QStringLiteral("[HBSEL1]"), selected);
-    controlElementsProtection();
 }
 
 void Board::controlElementsProtection()

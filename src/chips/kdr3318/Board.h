@@ -48,8 +48,6 @@ public slots:
 private:
     // The SPI input word of the selected group.
     quint32 selectedInputWord() const;
-    // The HBSEL bits of both input words and the enabled groups follow HBSEL.
-    void applyGroupSelection();
     bool writeRead();
     bool checkTsd();
 };

@@ -6,6 +6,7 @@
 #include "chips/kdr3318/Board.h"
 #include "shell/Application.h"
 #include "shell/Globals.h"
+#include "shell/LocalServer.h"
 #include "shell/MainApp.h"
 #include "shell/MessageHandler.h"
 #include "platform/ProgramProfile.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     Application app(argc, argv);
     // The program ends only through its own paths (close box, MAINAPP shutdown).
     app.setQuitOnLastWindowClosed(false);
+    app.endOnTerminationSignals();
     app.setStyleSheet(Application::styleSheetText());
 
     logFileName = logFileNameFor(QDateTime::currentDateTime());
@@ -35,7 +37,12 @@ int main(int argc, char** argv)
     if (!mainApp->init())
         return 0;
     mainApp->start();
-    const int code = app.exec();
+    // A shutdown asked for during start-up (a script's, or a signal's) has
+    // already ended what the loop would run for.
+    const int code = app.terminationRequested() || mainApp->isShutDown() ? 0 : app.exec();
     mainApp->shutdown();
+    // A socket file outlives its process on this system: the server stops
+    // listening, so the program leaves nothing behind.
+    LocalServer::instance()->shutdown();
     return code;
 }

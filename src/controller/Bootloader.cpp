@@ -1,0 +1,317 @@
+#include "controller/Bootloader.h"
+
+#include "controller/BootProtocol.h"
+#include "controller/ControlBoard.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <cstring>
+
+namespace {
+
+const QString defaultImage = QStringLiteral(":/project/firmware.hex");
+
+// A file with more bad records than this is junk, not a damaged image: the
+// scan stops instead of asking the user to dismiss a box per stray ':'.
+const int maxReportedBadRecords = 10;
+
+// Scans the text of a HEX file the way the controller's tools write it: two
+// hex digits a byte, any case; a position past the end reads as a zero byte.
+class HexText
+{
+public:
+    HexText(const QByteArray& text) : m_data(text.constData()), m_size(qint64(text.size())) {}
+    qint64 size() const { return m_size; }
+    char at(qint64 pos) const { return pos >= 0 && pos < m_size ? m_data[pos] : '\0'; }
+    int digit(qint64 pos) const
+    {
+        const int c = uchar(at(pos));
+        if (c <= '9')
+            return c - '0';
+        if (c <= 'F')
+            return c - 55;
+        return c - 87;
+    }
+    int byteAt(qint64 pos) const { return digit(pos) * 16 + digit(pos + 1); }
+
+private:
+    const char* m_data;
+    qint64 m_size;
+};
+
+void appendHex(QByteArray* out, quint32 value)
+{
+    static const char digits[] = "0123456789abcdef";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        out->append(digits[(value >> shift) & 0xF]);
+}
+
+} // namespace
+
+Bootloader::Bootloader(ControlBoard* board, QWidget* parent)
+    : QDialog(parent)
+    , m_board(board)
+{
+    // Erased flash reads 0xFF: offsets no file wrote yet carry that.
+    std::memset(m_image, 0xFF, sizeof m_image);
+    buildUi();
+    m_defaultExists = QFile::exists(defaultImage);
+    m_pbDefault->setEnabled(m_defaultExists);
+}
+
+Bootloader::~Bootloader() = default;
+
+void Bootloader::buildUi()
+{
+    m_ui.setupUi(this);
+    m_layout = m_ui.gridLayout;
+    m_picture = m_ui.lbPicture;
+    m_log = m_ui.pteLog;
+    m_pbLoadHex = m_ui.pbLoadHex;
+    m_pbDefault = m_ui.pbDefault;
+    m_pbFlash = m_ui.pbFlash;
+    m_pbRestart = m_ui.pbRestart;
+    m_progress = m_ui.progressBar;
+    setWindowModality(Qt::ApplicationModal);
+    setWindowFlags(Qt::WindowFlags(Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint));
+    connect(m_pbDefault, &QPushButton::clicked, this, &Bootloader::slot_pbDefault_clicked);
+    connect(m_pbFlash, &QPushButton::clicked, this, &Bootloader::slot_pbFlash_clicked);
+    connect(m_pbLoadHex, &QPushButton::clicked, this, &Bootloader::slot_pbLoadHex_clicked);
+    connect(m_pbRestart, &QPushButton::clicked, this, &Bootloader::slot_pbRestart_clicked);
+}
+
+void Bootloader::closeEvent(QCloseEvent*)
+{
+    // Closing only hides the dialog; a running flash goes on to its end.
+}
+
+void Bootloader::showWarning(const QString& title, const QString& text)
+{
+    QMessageBox::warning(nullptr, title, text, QMessageBox::Ok);
+}
+
+bool Bootloader::loadHex(const QString& path)
+{
+    m_imageLength = 0;
+    // Only a load that stored a whole, sound image may be flashed.
+    m_pbFlash->setEnabled(false);
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QString shownPath = path.toHtmlEscaped();
+    if (file.size() > MaxFileSize) {
+        file.close();
+        showWarning(QStringLiteral("Error"), QStringLiteral("HEX file too large!"));
+        m_log->appendHtml(QStringLiteral("File not accepted ::<font color=red>") + shownPath
+                          + QStringLiteral("</font> (larger than %1 bytes)").arg(MaxFileSize));
+        return true;
+    }
+    m_fileText = file.readAll();
+    file.close();
+
+    if (m_fileText.size() < 2 || m_fileText.at(0) != ':' || m_fileText.at(1) != '0') {
+        showWarning(QStringLiteral("Error"), QStringLiteral("bad HEX file format!"));
+        return true;
+    }
+
+    const HexText text(m_fileText);
+    bool haveBase = false;
+    qint64 base = 0;
+    qint64 upper = 0;
+    int badRecords = 0;
+    bool outside = false;
+    qint64 length = 0;
+    for (qint64 p = 0; p < text.size() && !outside && badRecords < maxReportedBadRecords; ++p) {
+        if (text.at(p) != ':')
+            continue;
+        const int count = text.byteAt(p + 1);
+        const int addressHigh = text.byteAt(p + 3);
+        const int addressLow = text.byteAt(p + 5);
+        const qint64 recordAddress = qint64(addressHigh) * 256 + addressLow;
+        const char type = text.at(p + 8);
+        int sum = count + addressHigh + addressLow + text.digit(p + 8);
+        for (int i = 0; i < count; ++i)
+            sum += text.byteAt(p + 9 + 2 * qint64(i));
+        if (type == '0') {
+            if (!haveBase) {
+                base = upper * 65536 + recordAddress;
+                haveBase = true;
+            }
+            for (int i = 0; i < count; ++i) {
+                const qint64 offset = upper * 65536 + recordAddress + i - base;
+                if (offset < 0 || offset >= ImageCapacity) {
+                    outside = true;
+                    break;
+                }
+                m_image[offset] = uchar(text.byteAt(p + 9 + 2 * qint64(i)));
+                length = offset + 1;
+            }
+        } else if (type == '4') {
+            upper = qint64(text.digit(p + 9) * 4096 + text.digit(p + 10) * 256 + text.digit(p + 11) * 16
+                           + text.digit(p + 12)) & 0xFFFF;
+        }
+        const int check = text.byteAt(p + 9 + 2 * qint64(count));
+        if ((check & 0xFF) != ((256 - (sum & 0xFF)) & 0xFF)) {
+            ++badRecords;
+            QMessageBox::warning(nullptr, QString(), QStringLiteral("Error in HEX file!"), QMessageBox::Ok);
+        }
+    }
+
+    m_progress->setValue(0);
+    if (outside) {
+        showWarning(QStringLiteral("Error"), QStringLiteral("HEX file does not fit the firmware image!"));
+        m_log->appendHtml(QStringLiteral("File not accepted ::<font color=red>") + shownPath
+                          + QStringLiteral("</font> (data outside the image)"));
+        return true;
+    }
+    if (badRecords > 0) {
+        m_log->appendHtml(QStringLiteral("File not accepted ::<font color=red>") + shownPath
+                          + QStringLiteral("</font> (bad records)"));
+        return true;
+    }
+    m_log->appendHtml(QStringLiteral("File loaded ::<font color=blue>") + shownPath + QStringLiteral("</font>"));
+    m_imageLength = int(length);
+    m_pbFlash->setEnabled(m_imageLength > 0);
+    return true;
+}
+
+quint32 Bootloader::blockCrc(const uchar* data, int length)
+{
+    quint32 reg = 0;
+    for (int i = 0; i < length; ++i) {
+        const uchar byte = data[i];
+        for (int bit = 7; bit >= 0; --bit) {
+            const bool top = (reg & 0x80000000u) != 0;
+            reg = (reg << 1) | ((byte >> bit) & 1u);
+            if (top)
+                reg ^= 0x04C11DB7u;
+        }
+    }
+    return reg;
+}
+
+QByteArray Bootloader::flashLine(quint32 address, const uchar* data, int length)
+{
+    static const char digits[] = "0123456789abcdef";
+    QByteArray line;
+    line.reserve(10 + 24 + 2 * length + 1);
+    line.append("set flash=");
+    appendHex(&line, address);
+    appendHex(&line, blockCrc(data, length));
+    appendHex(&line, quint32(length));
+    for (int i = 0; i < length; ++i) {
+        line.append(digits[data[i] >> 4]);
+        line.append(digits[data[i] & 0xF]);
+    }
+    line.append('\r');
+    return line;
+}
+
+QByteArray Bootloader::endMarkerLine()
+{
+    const quint32 marker = BootProtocol::flashEndMarker;
+    const uchar bytes[4] = {uchar(marker >> 24), uchar(marker >> 16), uchar(marker >> 8), uchar(marker)};
+    QByteArray line = flashLine(EndMarkerAddress, bytes, 4);
+    // The boot code looks for the address exactly as its own tools write it.
+    line[10 + 7] = 'C';
+    return line;
+}
+
+bool Bootloader::sendLine(const QByteArray& line)
+{
+    if (!m_board)
+        return false;
+    QByteArray reply;
+    const bool ok = m_board->request(line, &reply, -1, -1);
+    return ok && !reply.contains("flash:err");
+}
+
+void Bootloader::setBusy(bool busy)
+{
+    m_pbLoadHex->setEnabled(!busy);
+    m_pbDefault->setEnabled(!busy && m_defaultExists);
+    m_pbFlash->setEnabled(!busy && m_imageLength > 0);
+    m_pbRestart->setEnabled(!busy);
+}
+
+void Bootloader::slot_pbLoadHex_clicked()
+{
+    const QString path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Spec path"), QString(),
+                                                      QStringLiteral("Files (*.hex)"));
+    loadHex(path);
+}
+
+void Bootloader::slot_pbDefault_clicked()
+{
+    loadHex(defaultImage);
+}
+
+void Bootloader::slot_pbFlash_clicked()
+{
+    const int total = m_imageLength;
+    // Without data the run would send the end marker alone and mark an
+    // application that is not there.
+    if (total <= 0)
+        return;
+    setBusy(true);
+    const int blocks = total / BlockSize;
+    const int rest = total % BlockSize;
+    m_progress->setMaximum(blocks);
+    m_progress->setValue(0);
+    m_log->appendHtml(QStringLiteral("Flash..."));
+
+    bool failed = false;
+    for (int k = 0; k < blocks; ++k) {
+        const bool ok = sendLine(flashLine(LoadAddress + quint32(BlockSize * k), m_image + BlockSize * k, BlockSize));
+        if (!ok) {
+            m_log->appendHtml(QStringLiteral("<font color=red> Error</font>"));
+            showWarning(QString(), QStringLiteral("Some error during sending appears"));
+        }
+        m_progress->setValue(k);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!ok) {
+            failed = true;
+            break;
+        }
+    }
+    if (!failed && rest > 0) {
+        const int offset = BlockSize * blocks;
+        const bool ok = sendLine(flashLine(LoadAddress + quint32(offset), m_image + offset, rest));
+        if (!ok) {
+            m_log->appendHtml(QStringLiteral("<font color=red> Error</font>"));
+            showWarning(QString(), QStringLiteral("Some error during sending appears"));
+            failed = true;
+        }
+        m_progress->setValue(m_progress->maximum());
+    }
+    m_endMarkerLine = endMarkerLine();
+    if (!failed) {
+        if (sendLine(m_endMarkerLine)) {
+            m_log->appendHtml(QStringLiteral("Finished.\n Please restart MCU! it can take up to 10 seconds "));
+        } else {
+            showWarning(QString(), QStringLiteral("Some error during sending appears"));
+            m_log->appendHtml(QStringLiteral("<font color=red>Flash failed: the end marker was not taken</font>"));
+        }
+    }
+    setBusy(false);
+}
+
+void Bootloader::slot_pbRestart_clicked()
+{
+    setBusy(true);
+    m_log->appendHtml(QStringLiteral("Restarting..."));
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (m_board)
+        m_board->boardReset();
+    m_log->appendHtml(QStringLiteral("Done!"));
+    setBusy(false);
+}

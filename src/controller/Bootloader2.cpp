@@ -1,0 +1,445 @@
+#include "controller/Bootloader2.h"
+
+#include "controller/BootProtocol.h"
+#include "controller/BootloaderHost.h"
+#include "controller/ControlBoard.h"
+#include "controller/RingBuffer.h"
+#include "controller/SerialPort.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QMutexLocker>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QToolButton>
+
+namespace {
+
+const char SOH = 0x01;
+const char EOT = 0x04;
+const char DLE = 0x10;
+const char CAN = 0x18;
+
+const QString defaultImage = QStringLiteral(":/project/firmware.hex");
+
+// The de-framer's escape state: one for the program, kept from one reply to
+// the next, as the byte stream it stands for is one.
+bool frameEscape = false;
+
+// Entry i: the CRC of the four bits i.
+const quint16 crcTable[16] = {0x0000, 0x1021, 0x2042, 0x3063, 0x4084, 0x50A5, 0x60C6, 0x70E7,
+                              0x8108, 0x9129, 0xA14A, 0xB16B, 0xC18C, 0xD1AD, 0xE1CE, 0xF1EF};
+
+void appendLe(QByteArray* out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out->append(char((value >> (8 * i)) & 0xFF));
+}
+
+} // namespace
+
+Bootloader2::Bootloader2(ControlBoard* board, QWidget* parent)
+    : QDialog(parent)
+    , m_board(board)
+{
+    buildUi();
+    m_port = board ? board->port() : nullptr;
+}
+
+Bootloader2::~Bootloader2() = default;
+
+void Bootloader2::buildUi()
+{
+    m_ui.setupUi(this);
+    m_layout = m_ui.gridLayout;
+    m_portList = m_ui.cbPort;
+    m_enterButton = m_ui.pbEnter;
+    m_picture = m_ui.lbPicture;
+    m_loadButton = m_ui.tbLoad;
+    m_programButton = m_ui.pbProgram;
+    m_log = m_ui.pteLog;
+    m_progress = m_ui.progressBar;
+
+    QAction* loadAction = new QAction(QStringLiteral("load *.hex file"), this);
+    connect(loadAction, &QAction::triggered, this, &Bootloader2::loadCustomHex);
+    m_loadButton->addAction(loadAction);
+    QAction* last = loadAction;
+    if (QFile::exists(defaultImage)) {
+        QAction* defaultAction = new QAction(QStringLiteral("Use default FW"), this);
+        connect(defaultAction, &QAction::triggered, this, &Bootloader2::loadDefault);
+        m_loadButton->addAction(defaultAction);
+        last = defaultAction;
+    }
+    m_loadButton->setDefaultAction(last);
+
+    setWindowModality(Qt::ApplicationModal);
+    setWindowFlags(Qt::WindowFlags(Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint));
+    connect(m_programButton, &QPushButton::clicked, this, &Bootloader2::startFlashMemory);
+    connect(m_enterButton, &QPushButton::clicked, this, &Bootloader2::enableBootloader_clicked);
+    m_loadButton->setFocus(Qt::OtherFocusReason);
+}
+
+bool Bootloader2::portIsOpen() const
+{
+    QMutexLocker lock(&linkMutex);
+    return m_port && m_port->isOpen();
+}
+
+int Bootloader2::execDialog()
+{
+    m_connectedAtStart = portIsOpen();
+    if (m_connectedAtStart) {
+        // The dialog reads the port itself: the link thread stays idle until it ends.
+        if (m_board && !m_board->isPaused()) {
+            m_board->setPaused(true);
+            m_pausedLink = true;
+        }
+        m_portList->setEnabled(false);
+        if (!startBootloader())
+            m_log->appendHtml(QStringLiteral("<font color=red>Can't start bootloader</>"));
+    } else {
+        m_portList->setEnabled(true);
+        m_portList->clear();
+        if (m_board)
+            m_portList->addItems(m_board->portList(true));
+    }
+    const int result = exec();
+    if (m_pausedLink) {
+        m_board->setPaused(false);
+        m_pausedLink = false;
+    }
+    return result;
+}
+
+void Bootloader2::openForOperation()
+{
+    if (m_connectedAtStart || !m_port)
+        return;
+    QMutexLocker lock(&linkMutex);
+    m_port->open(m_portList->currentText(), 115200);
+}
+
+void Bootloader2::closeAfterOperation()
+{
+    if (m_connectedAtStart || !m_port)
+        return;
+    QMutexLocker lock(&linkMutex);
+    if (m_port->isOpen())
+        m_port->close();
+}
+
+void Bootloader2::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_loadButton->setEnabled(!busy);
+    m_enterButton->setEnabled(!busy);
+    m_programButton->setEnabled(!busy && m_loaded);
+}
+
+void Bootloader2::loadCustomHex()
+{
+    const QString path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Spec path"), QString(),
+                                                      QStringLiteral("Files (*.hex)"));
+    loadHexFile(path);
+}
+
+void Bootloader2::loadDefault()
+{
+    loadHexFile(defaultImage);
+}
+
+bool Bootloader2::loadHexFile(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QString shownPath = path.toHtmlEscaped();
+    if (file.size() > MaxFileSize) {
+        m_loaded = false;
+        m_programButton->setEnabled(false);
+        m_log->appendHtml(QStringLiteral("<font color=red>Not loaded :%1 larger than %2 bytes</>")
+                              .arg(shownPath)
+                              .arg(MaxFileSize));
+        return false;
+    }
+    m_loadedFile.parse(file.readAll());
+    file.close();
+    quint32 start = 0;
+    quint32 length = 0;
+    quint16 crc = 0;
+    if (!m_loadedFile.build(&start, &length, &crc)) {
+        // A record whose count does not match its data: nothing of it is sent.
+        m_loaded = false;
+        m_programButton->setEnabled(false);
+        m_log->appendHtml(QStringLiteral("<font color=red>Loaded :%1 Size of data in HEX is wrong</>").arg(shownPath));
+        return false;
+    }
+    m_log->appendHtml(QStringLiteral("<font color=green>Loaded :%1 Start:0x%2 Length:0x%3 crc=0x%4</>")
+                          .arg(shownPath)
+                          .arg(start, 0, 16)
+                          .arg(length, 0, 16)
+                          .arg(crc, 0, 16));
+    m_loaded = true;
+    m_programButton->setEnabled(!m_busy);
+    return true;
+}
+
+quint16 Bootloader2::frameCrc(const QByteArray& data)
+{
+    quint16 crc = 0;
+    for (const char ch : data) {
+        const uchar byte = uchar(ch);
+        crc = quint16((crc << 4) ^ crcTable[(crc >> 12) ^ (byte >> 4)]);
+        crc = quint16((crc << 4) ^ crcTable[((crc >> 12) ^ byte) & 0xF]);
+    }
+    return crc;
+}
+
+QByteArray Bootloader2::buildFrame(char command, const QByteArray& payload)
+{
+    if (command < BootInfo || command > Jump)
+        return QByteArray();
+    QByteArray body;
+    body.reserve(payload.size() + 3);
+    body.append(command);
+    body.append(payload);
+    const quint16 crc = frameCrc(body);
+    body.append(char(crc & 0xFF));
+    body.append(char(crc >> 8));
+    QByteArray frame;
+    frame.reserve(2 * body.size() + 2);
+    frame.append(SOH);
+    for (const char b : std::as_const(body)) {
+        if (b == SOH || b == EOT || b == DLE)
+            frame.append(DLE);
+        frame.append(b);
+    }
+    frame.append(EOT);
+    return frame;
+}
+
+bool Bootloader2::parseFrame(const QByteArray& raw, char* command, QByteArray* payload)
+{
+    QByteArray collected;
+    collected.reserve(raw.size());
+    bool valid = false;
+    QByteArray frame;   // the collection at the last EOT whose CRC held
+    for (const char b : raw) {
+        if (!frameEscape && b == SOH) {
+            collected.clear();
+        } else if (!frameEscape && b == DLE) {
+            frameEscape = true;
+        } else if (!frameEscape && b == EOT) {
+            if (collected.size() >= 2) {
+                const QByteArray body = collected.left(collected.size() - 2);
+                const quint16 crc = quint16(uchar(collected.at(collected.size() - 2)))
+                    | quint16(uchar(collected.at(collected.size() - 1)) << 8);
+                if (frameCrc(body) == crc) {
+                    valid = true;
+                    frame = collected;
+                }
+            }
+        } else {
+            collected.append(b);
+            frameEscape = false;
+        }
+    }
+    if (valid) {
+        // Command and payload come from the frame that passed its check, not
+        // from stray bytes that followed it.
+        if (command)
+            *command = frame.isEmpty() ? char(0) : frame.at(0);
+        if (payload && frame.size() > 3)
+            *payload = frame.mid(1, frame.size() - 3);
+    }
+    return valid;
+}
+
+void Bootloader2::delay(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QThread::usleep(500);
+}
+
+bool Bootloader2::exchange(int timeout)
+{
+    if (!m_board)
+        return false;
+    BootloaderHost* host = BootloaderHost::instance();
+    const bool mockup = host && host->currentPort() == QLatin1String("mockup");
+    if (mockup)
+        qDebug() << "TX:" << m_frame.toHex() << QStringLiteral("timeout:%1").arg(timeout);
+    // Held for the whole exchange: whatever the link thread does, it takes no
+    // byte of the reply from the port.
+    QMutexLocker lock(&linkMutex);
+    m_board->writeRaw(m_frame);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_reply.clear();
+    if (timeout > 0) {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_board->bytesAvailable() <= 0 && clock.elapsed() < timeout)
+            QThread::usleep(200);
+        clock.restart();
+        while (clock.elapsed() <= 99) {
+            if (m_board->bytesAvailable() > 0) {
+                m_reply.append(m_board->readRaw());
+                clock.restart();
+            } else {
+                QThread::usleep(200);
+            }
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    if (mockup && !m_reply.isEmpty())
+        qDebug() << "RX:" << m_reply.toHex();
+    return !m_reply.isEmpty();
+}
+
+bool Bootloader2::startBootloader()
+{
+    m_log->appendHtml(QStringLiteral("<font color=blue>Starting bootloader...</>"));
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_reply.clear();
+    m_frame = QByteArray(5, CAN);
+    exchange(0);
+    m_frame = QByteArray("\xAA\x55", 2);
+    for (int i = 0; i < 3; ++i) {
+        exchange(0);
+        delay(200);
+    }
+    if (m_board)
+        m_board->readRaw();
+    if (!checkBootInfo())
+        return false;
+    m_log->clear();
+    m_log->appendHtml(QStringLiteral("<font color=blue>Starting bootloader-ok!</>"));
+    return true;
+}
+
+bool Bootloader2::checkBootInfo()
+{
+    m_frame = buildFrame(BootInfo, QByteArray());
+    exchange(200);
+    return m_reply == BootProtocol::bootInfoAnswer();
+}
+
+void Bootloader2::enableBootloader_clicked()
+{
+    if (m_busy)
+        return;
+    setBusy(true);
+    openForOperation();
+    if (!startBootloader())
+        m_log->appendHtml(QStringLiteral("<font color=red>Can't start bootloader</>"));
+    closeAfterOperation();
+    setBusy(false);
+    if (m_closePending)
+        close();
+}
+
+void Bootloader2::startFlashMemory()
+{
+    // Without a file that built completely there is nothing sound to send.
+    if (m_busy || !m_loaded)
+        return;
+    setBusy(true);
+    if (BootloaderHost* host = BootloaderHost::instance())
+        host->hideLogWindow();
+    const QList<QByteArray>& records = m_loadedFile.records();
+    m_progress->setMaximum(int(records.size()));
+    m_progress->setValue(0);
+    openForOperation();
+
+    if (!checkBootInfo()) {
+        m_log->appendHtml(QStringLiteral("<font color=red>Not in bootloader mode</>"));
+    } else {
+        m_log->appendHtml(QStringLiteral("<font color=blue>Erasing...</>"));
+        m_frame = buildFrame(Erase, QByteArray());
+        if (exchange(5000))
+            parseFrame(m_reply, nullptr, nullptr);
+
+        m_log->appendHtml(QStringLiteral("<font color=blue>Programming...</>"));
+        for (int first = 0; first < records.size(); first += RecordsPerFrame) {
+            const int end = qMin(int(records.size()), first + RecordsPerFrame);
+            QByteArray payload;
+            for (int i = first; i < end; ++i)
+                payload.append(records.at(i));
+            m_frame = buildFrame(Program, payload);
+            bool ok = false;
+            for (int attempt = 0; attempt < 3 && !ok; ++attempt)
+                ok = exchange(200) && parseFrame(m_reply, nullptr, nullptr);
+            if (!ok) {
+                m_log->appendHtml(QStringLiteral("<font color=blue>Oops something went wrong!</>"));
+                break;
+            }
+            m_progress->setValue(end);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+
+        quint32 start = 0;
+        quint32 length = 0;
+        quint16 crc = 0;
+        if (m_loadedFile.build(&start, &length, &crc)) {
+            QByteArray payload;
+            appendLe(&payload, start, 4);
+            appendLe(&payload, length, 4);
+            appendLe(&payload, crc, 2);
+            m_frame = buildFrame(ReadCrc, payload);
+            if (exchange(100)) {
+                QByteArray answer;
+                if (parseFrame(m_reply, nullptr, &answer)) {
+                    int controllerCrc = 0;
+                    if (answer.size() >= 1)
+                        controllerCrc = uchar(answer.at(0));
+                    if (answer.size() >= 2)
+                        controllerCrc |= uchar(answer.at(1)) << 8;
+                    if (controllerCrc == m_loadedFile.crc())
+                        m_log->appendHtml(QStringLiteral("<font color=green>Verified-success</>"));
+                    else
+                        m_log->appendHtml(QStringLiteral("<font color=red>CRC fail</>"));
+                }
+            }
+        }
+    }
+    closeAfterOperation();
+    setBusy(false);
+    if (m_closePending)
+        close();
+}
+
+void Bootloader2::jumpToApplication()
+{
+    openForOperation();
+    m_frame = buildFrame(Jump, QByteArray());
+    exchange(0);
+    closeAfterOperation();
+}
+
+void Bootloader2::closeEvent(QCloseEvent* event)
+{
+    if (m_busy) {
+        // A run in progress ends first; the window closes when it is done.
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
+    m_closePending = false;
+    jumpToApplication();
+    {
+        QMutexLocker lock(&linkMutex);
+        if (m_port && m_port->isOpen())
+            m_port->close();
+    }
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,439 @@
+// The "set flash=" firmware dialog against the simulated controller: HEX
+// loading, the flash lines and their CRC, faults of the link and of the
+// controller, the buttons during a run, the restart.
+#include "controller/BootProtocol.h"
+#include "controller/Bootloader.h"
+#include "controller/ControlBoard.h"
+#include "support/SimController.h"
+#include "FirmwareTestSupport.h"
+#include "LinkTestSupport.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(SimController::FlashFault)
+
+namespace {
+struct Sent { quint32 address; QByteArray data; };
+}
+
+class BootloaderTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void window();
+    void blockCrc_data();
+    void blockCrc();
+    void lineFormats();
+    void loadAndFlash_data();
+    void loadAndFlash();
+    void refusedFiles_data();
+    void refusedFiles();
+    void failedLoadDisablesFlash();
+    void defaultImage();
+    void flashFaults_data();
+    void flashFaults();
+    void closedLink();
+    void unpluggedMidRun();
+    void buttonsAndCloseDuringRun();
+    void restart();
+
+private:
+    QString writeFile(const QByteArray& text);
+    QPushButton* button(const char* name) const { return m_dialog->findChild<QPushButton*>(name); }
+    QString logText() const { return m_dialog->findChild<QPlainTextEdit*>("pteLog")->toPlainText(); }
+    int redErrorLines() const { return int(logText().split('\n').count(QStringLiteral("Error"))); }
+    QProgressBar* progress() const { return m_dialog->findChild<QProgressBar*>("progressBar"); }
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+    std::unique_ptr<SimController> m_sim;
+    ControlBoard* m_board = nullptr;
+    std::unique_ptr<Bootloader> m_dialog;
+};
+
+void BootloaderTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    for (const char* var : {"KDR_PORT_DIR", "TMPDIR", "XDG_RUNTIME_DIR", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        qputenv(var, QFile::encodeName(m_dir.path()));
+}
+
+void BootloaderTest::init()
+{
+    m_sim = std::make_unique<SimController>(m_dir.path(), "COM3");
+    QVERIFY(m_sim->start());
+    m_board = new ControlBoard;
+    // Longer than the link's 100 ms so a loaded machine does not make a time-out.
+    m_board->setTimeout(1000);
+    QVERIFY(m_board->connectPort("COM3"));
+    m_dialog = std::make_unique<Bootloader>(m_board);
+}
+
+void BootloaderTest::cleanup()
+{
+    m_dialog.reset();
+    delete m_board;
+    m_board = nullptr;
+    m_sim.reset();
+}
+
+QString BootloaderTest::writeFile(const QByteArray& text)
+{
+    const QString path = m_dir.filePath(QStringLiteral("f%1.hex").arg(++m_files));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(text);
+    return path;
+}
+
+void BootloaderTest::window()
+{
+    QCOMPARE(m_dialog->windowTitle(), QStringLiteral("FIRMWARE Update"));
+    QCOMPARE(m_dialog->size(), QSize(550, 163));
+    // A frame with a close button only: set as exactly these two hints (Qt
+    // adds the window type and its title hints), no dialog type, no help button.
+    const Qt::WindowFlags flags = m_dialog->windowFlags();
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint) && flags.testFlag(Qt::WindowCloseButtonHint));
+    QCOMPARE(m_dialog->windowType(), Qt::Window);
+    QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint) && !flags.testFlag(Qt::WindowMinMaxButtonsHint));
+    QCOMPARE(m_dialog->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(button("pbLoadHex")->text(), QStringLiteral("[1] Load *.hex"));
+    QCOMPARE(button("pbDefault")->text(), QStringLiteral("[1] Use default"));
+    QCOMPARE(button("pbFlash")->text(), QStringLiteral("[2] Flash"));
+    QCOMPARE(button("pbRestart")->text(), QStringLiteral("[3] Restart"));
+    // The bundled image exists, so Default is offered; nothing is loaded yet.
+    QVERIFY(button("pbDefault")->isEnabled());
+    QVERIFY(!button("pbFlash")->isEnabled());
+    QVERIFY(button("pbRestart")->isEnabled());
+    // The controller picture shows, with no text over it.
+    auto* picture = m_dialog->findChild<QLabel*>("lbPicture");
+    QVERIFY(!picture->pixmap().isNull());
+    QVERIFY(picture->text().isEmpty());
+}
+
+void BootloaderTest::blockCrc_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<quint32>("crc");
+    QTest::newRow("check text") << QByteArray("123456789") << 0xCCBD34E2u;
+    QTest::newRow("empty") << QByteArray() << 0u;
+    QTest::newRow("one byte is itself") << QByteArray("\xab", 1) << 0xABu;
+    QTest::newRow("four bytes are themselves") << QByteArray("\x12\x34\x56\x78", 4) << 0x12345678u;
+    // x^39 folded by hand: poly << 5, one fold, one more shift.
+    QTest::newRow("top bit folds at the fifth byte") << QByteArray("\x80\x00\x00\x00\x00", 5) << 0x690CE0EEu;
+    const QByteArray block = pattern(256, 7);
+    QTest::newRow("whole block, as the controller checks") << block << SimController::flashCrc(block);
+}
+
+void BootloaderTest::blockCrc()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(quint32, crc);
+    QCOMPARE(Bootloader::blockCrc(reinterpret_cast<const uchar*>(data.constData()), int(data.size())), crc);
+}
+
+void BootloaderTest::lineFormats()
+{
+    const QByteArray block = pattern(256);
+    const QByteArray whole = Bootloader::flashLine(0x80050000u, reinterpret_cast<const uchar*>(block.constData()), 256);
+    QCOMPARE(whole.size(), 547);
+    QVERIFY(whole.startsWith("set flash=80050000"));
+    QCOMPARE(whole.mid(18, 8), QByteArray::number(SimController::flashCrc(block), 16).rightJustified(8, '0'));
+    QCOMPARE(whole.mid(26, 8), QByteArray("00000100"));
+    QCOMPARE(whole.mid(34, 512), block.toHex());
+    QVERIFY(whole.endsWith('\r'));
+
+    const QByteArray shortLine =
+        Bootloader::flashLine(0x80050100u, reinterpret_cast<const uchar*>(block.constData()), 44);
+    QCOMPARE(shortLine.mid(10, 8), QByteArray("80050100"));
+    QCOMPARE(shortLine.mid(26, 8), QByteArray("0000002c"));
+    QCOMPARE(shortLine.size(), 10 + 24 + 88 + 1);
+
+    const QByteArray marker = QByteArray::number(BootProtocol::flashEndMarker, 16).rightJustified(8, '0');
+    QCOMPARE(Bootloader::endMarkerLine(), "set flash=8007fffC" + marker + "00000004" + marker + "\r");
+}
+
+// Loads a file, flashes it, and compares the lines the controller took.
+void BootloaderTest::loadAndFlash_data()
+{
+    QTest::addColumn<QByteArray>("hex");
+    QTest::addColumn<QByteArray>("image");       // what the controller must hold from 0x80050000
+    QTest::addColumn<QList<int>>("lengths");     // the length field of each block line
+    QTest::addColumn<int>("progressMax");
+    QTest::addColumn<int>("progressValue");
+
+    const QByteArray b256 = pattern(256);
+    QTest::newRow("exactly 256 bytes: one whole block")
+        << linearRecord(0) + dataRecords(0, b256) + eofRecord() << b256 << QList<int>{256} << 1 << 0;
+    const QByteArray b300 = pattern(300);
+    QTest::newRow("300 bytes: whole block and 44")
+        << linearRecord(0) + dataRecords(0, b300) + eofRecord() << b300 << QList<int>{256, 44} << 1 << 1;
+    const QByteArray b20 = pattern(20);
+    QTest::newRow("fewer than 256: one short block")
+        << linearRecord(0) + dataRecords(0, b20) + eofRecord() << b20 << QList<int>{20} << 0 << 0;
+    QTest::newRow("extended linear base: first byte to the load address")
+        << linearRecord(1) + dataRecords(0x1000, b20) + eofRecord() << b20 << QList<int>{20} << 0 << 0;
+    const QByteArray b40 = pattern(40);
+    QTest::newRow("lower-case digits")
+        << (linearRecord(0) + dataRecords(0x200, b40) + eofRecord()).toLower() << b40 << QList<int>{40} << 0 << 0;
+    // Each byte at its own offset; the length ends at the last byte in file order.
+    const QByteArray a = pattern(16, 1), b = pattern(16, 50), c = pattern(16, 100);
+    QTest::newRow("out of order: length follows the file's last record")
+        << linearRecord(0) + dataRecord(0, a) + dataRecord(0x20, c) + dataRecord(0x10, b) + eofRecord() << a + b
+        << QList<int>{32} << 0 << 0;
+    QTest::newRow("records after the end record are read")
+        << linearRecord(0) + dataRecord(0, a) + eofRecord() + dataRecord(0x10, b) << a + b << QList<int>{32} << 0 << 0;
+    QByteArray joined = linearRecord(0) + dataRecord(0, a) + dataRecord(0x10, b);
+    joined.replace("\r\n", "");
+    QTest::newRow("no line ends between records")
+        << joined << a + b << QList<int>{32} << 0 << 0;
+}
+
+void BootloaderTest::loadAndFlash()
+{
+    QFETCH(QByteArray, hex);
+    QFETCH(QByteArray, image);
+    QFETCH(QList<int>, lengths);
+    QFETCH(int, progressMax);
+    QFETCH(int, progressValue);
+
+    BoxAnswerer user;
+    const QString path = writeFile(hex);
+    QVERIFY(m_dialog->loadHex(path));
+    QVERIFY(user.boxes.isEmpty());
+    QVERIFY(logText().contains("File loaded ::" + path));
+    QVERIFY(button("pbFlash")->isEnabled());
+
+    button("pbFlash")->click();
+    QVERIFY2(user.boxes.isEmpty(), qPrintable(user.boxes.join(", ")));
+    const QList<SimController::FlashBlock> blocks = m_sim->flashBlocks();
+    QCOMPARE(blocks.size(), lengths.size() + 1);
+    QByteArray received;
+    for (int i = 0; i < lengths.size(); ++i) {
+        QCOMPARE(blocks.at(i).address, 0x80050000u + quint32(256 * i));
+        QCOMPARE(int(blocks.at(i).data.size()), lengths.at(i));
+        received += blocks.at(i).data;
+    }
+    QCOMPARE(received, image);
+    QCOMPARE(blocks.last().address, 0x8007FFFCu);
+    QCOMPARE(m_sim->endMarkerCount(), 1);
+    QCOMPARE(progress()->maximum(), progressMax);
+    QCOMPARE(progress()->value(), progressValue);
+    // HTML folds the line end of "Finished.\n Please ..." into a blank.
+    QVERIFY(logText().contains("Finished. Please restart MCU! it can take up to 10 seconds"));
+    // Only flash lines went out, each as long as its length field says.
+    for (const QByteArray& line : m_sim->receivedLines()) {
+        QVERIFY(line.startsWith("set flash="));
+        QCOMPARE(int(line.size()), 34 + 2 * line.mid(26, 8).toInt(nullptr, 16));
+    }
+}
+
+void BootloaderTest::refusedFiles_data()
+{
+    QTest::addColumn<QByteArray>("hex");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("logPart");   // empty: nothing in the log view
+
+    // A file must begin with ":0"; an address record of 0 is the usual start.
+    const QByteArray good = linearRecord(0) + dataRecords(0, pattern(48));
+    QByteArray bad = dataRecord(0x30, pattern(16));
+    const char flipped = bad.at(bad.size() - 3) == '0' ? '1' : '0';
+    bad[bad.size() - 3] = flipped;   // break the checksum
+    QTest::newRow("bad checksum amid good records")
+        << good + bad + dataRecord(0x40, pattern(16)) + eofRecord() << QStringList{"|Error in HEX file!"}
+        << "File not accepted ::";
+    QTest::newRow("two bad records, two boxes")
+        << good + bad + bad << QStringList{"|Error in HEX file!", "|Error in HEX file!"} << "File not accepted ::";
+    QTest::newRow("empty file") << QByteArray() << QStringList{"Error|bad HEX file format!"} << QString();
+    QTest::newRow("no leading :0") << QByteArray(":1") + good.mid(2) << QStringList{"Error|bad HEX file format!"}
+                                   << QString();
+    QTest::newRow("text before the first record")
+        << "junk\r\n" + good << QStringList{"Error|bad HEX file format!"} << QString();
+    QTest::newRow("truncated last record")
+        << good + dataRecord(0x30, pattern(16)).left(20) << QStringList{"|Error in HEX file!"} << "File not accepted ::";
+    QTest::newRow("huge count") << good + ":FF00000000\r\n" << QStringList{"|Error in HEX file!"}
+                                << "File not accepted ::";
+    QTest::newRow("data below the base")
+        << linearRecord(0) + dataRecord(0x100, pattern(16)) + dataRecord(0x0F0, pattern(16))
+        << QStringList{"Error|HEX file does not fit the firmware image!"} << "File not accepted ::";
+    QTest::newRow("data at offset 200000")
+        << linearRecord(0) + dataRecord(0, pattern(16)) + linearRecord(3) + dataRecord(0x0D40, pattern(16))
+        << QStringList{"Error|HEX file does not fit the firmware image!"} << "File not accepted ::";
+    QTest::newRow("no data records: nothing to flash") << linearRecord(0) + eofRecord() << QStringList()
+                                                       << "File loaded ::";
+}
+
+void BootloaderTest::refusedFiles()
+{
+    QFETCH(QByteArray, hex);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, logPart);
+
+    BoxAnswerer user;
+    const QString path = writeFile(hex);
+    QVERIFY(m_dialog->loadHex(path));
+    QCOMPARE(user.boxes, boxes);
+    if (logPart.isEmpty())
+        QCOMPARE(logText(), QString());
+    else
+        QVERIFY2(logText().contains(logPart + path), qPrintable(logText()));
+    QVERIFY(!button("pbFlash")->isEnabled());
+    QCOMPARE(m_sim->flashLineCount(), 0);
+}
+
+void BootloaderTest::failedLoadDisablesFlash()
+{
+    BoxAnswerer user;
+    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(64)))));
+    QVERIFY(button("pbFlash")->isEnabled());
+    // A cancelled file choice and an unreadable file show nothing, but leave no image to flash.
+    QVERIFY(!m_dialog->loadHex(QString()));
+    QVERIFY(!button("pbFlash")->isEnabled());
+    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(64)))));
+    QVERIFY(!m_dialog->loadHex(m_dir.filePath("missing.hex")));
+    QVERIFY(!button("pbFlash")->isEnabled());
+    QVERIFY(user.boxes.isEmpty());
+    // A file far larger than any image is refused before it is read.
+    QFile big(m_dir.filePath("big.hex"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(Bootloader::MaxFileSize + 1));
+    big.close();
+    QVERIFY(m_dialog->loadHex(big.fileName()));
+    QCOMPARE(user.boxes, QStringList{"Error|HEX file too large!"});
+    QVERIFY(!button("pbFlash")->isEnabled());
+}
+
+void BootloaderTest::defaultImage()
+{
+    BoxAnswerer user;
+    button("pbDefault")->click();
+    QVERIFY(user.boxes.isEmpty());
+    QVERIFY(logText().contains("File loaded :::/project/firmware.hex"));
+    QVERIFY(button("pbFlash")->isEnabled());
+}
+
+void BootloaderTest::flashFaults_data()
+{
+    QTest::addColumn<int>("faultLine");
+    QTest::addColumn<SimController::FlashFault>("fault");
+    QTest::addColumn<int>("linesSent");
+    QTest::addColumn<int>("progressValue");
+    QTest::addColumn<int>("redErrors");
+    QTest::addColumn<bool>("finished");
+
+    // 600 bytes: lines 0 and 1 whole blocks, 2 the short block, 3 the end marker.
+    using F = SimController::FlashFault;
+    QTest::newRow("all taken") << -1 << F::None << 4 << 2 << 0 << true;
+    QTest::newRow("flash:err on the first block") << 0 << F::FlashErr << 1 << 0 << 1 << false;
+    QTest::newRow(":err reply on the second block") << 1 << F::CommandErr << 2 << 1 << 1 << false;
+    QTest::newRow("controller stops answering") << 1 << F::Silent << 2 << 1 << 1 << false;
+    QTest::newRow("short block refused") << 2 << F::FlashErr << 3 << 2 << 1 << false;
+    QTest::newRow("end marker refused") << 3 << F::FlashErr << 4 << 2 << 0 << false;
+}
+
+void BootloaderTest::flashFaults()
+{
+    QFETCH(int, faultLine);
+    QFETCH(SimController::FlashFault, fault);
+    QFETCH(int, linesSent);
+    QFETCH(int, progressValue);
+    QFETCH(int, redErrors);
+    QFETCH(bool, finished);
+
+    BoxAnswerer user;
+    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(600)))));
+    m_sim->setFlashFault(faultLine, fault);
+    button("pbFlash")->click();
+    QCOMPARE(m_sim->flashLineCount(), linesSent);
+    QCOMPARE(progress()->value(), progressValue);
+    QCOMPARE(redErrorLines(), redErrors);
+    QCOMPARE(logText().contains("Please restart MCU!"), finished);
+    QCOMPARE(m_sim->endMarkerCount(), finished ? 1 : 0);
+    if (finished) {
+        QVERIFY(user.boxes.isEmpty());
+    } else {
+        QCOMPARE(user.boxes, QStringList{"|Some error during sending appears"});
+        if (faultLine == 3)
+            QVERIFY(logText().contains("Flash failed"));
+    }
+    QVERIFY(button("pbFlash")->isEnabled());
+}
+
+void BootloaderTest::closedLink()
+{
+    BoxAnswerer user;
+    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(600)))));
+    m_board->disconnectBoard();
+    button("pbFlash")->click();
+    QCOMPARE(m_sim->flashLineCount(), 0);
+    QCOMPARE(user.boxes, QStringList{"|Some error during sending appears"});
+    QCOMPARE(redErrorLines(), 1);
+    QCOMPARE(progress()->value(), 0);
+    QVERIFY(!logText().contains("Finished"));
+}
+
+void BootloaderTest::unpluggedMidRun()
+{
+    BoxAnswerer user;
+    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(2000)))));
+    // The controller goes away once the first line came.
+    m_sim->setReplyDelay(30);
+    JoiningThread unplug([this] {
+        if (m_sim->waitForLine("set flash=", 5000))
+            m_sim->stop();
+    });
+    button("pbFlash")->click();
+    unplug.join();
+    QCOMPARE(user.boxes, QStringList{"|Some error during sending appears"});
+    QVERIFY(!logText().contains("Finished"));
+    QVERIFY(progress()->value() < progress()->maximum());
+}
+
+void BootloaderTest::buttonsAndCloseDuringRun()
+{
+    BoxAnswerer user;
+    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(1024)))));
+    m_sim->setReplyDelay(20);
+    m_dialog->show();
+    QStringList seen;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&] {
+        if (m_sim->flashLineCount() < 2 || !seen.isEmpty())
+            return;
+        for (const char* name : {"pbLoadHex", "pbDefault", "pbFlash", "pbRestart"})
+            seen << QString::fromLatin1(name) + (button(name)->isEnabled() ? "=on" : "=off");
+        // The user closes the window mid-run: the run still goes to its end.
+        m_dialog->close();
+    });
+    probe.start(5);
+    button("pbFlash")->click();
+    probe.stop();
+    QCOMPARE(seen, (QStringList{"pbLoadHex=off", "pbDefault=off", "pbFlash=off", "pbRestart=off"}));
+    QVERIFY(!m_dialog->isVisible());
+    QCOMPARE(m_sim->flashLineCount(), 5);
+    QCOMPARE(m_sim->endMarkerCount(), 1);
+    for (const char* name : {"pbLoadHex", "pbDefault", "pbFlash", "pbRestart"})
+        QVERIFY2(button(name)->isEnabled(), name);
+}
+
+void BootloaderTest::restart()
+{
+    button("pbRestart")->click();
+    QCOMPARE(m_sim->resetCount(), 1);
+    QVERIFY(m_sim->enqCount() >= 1);
+    QCOMPARE(logText(), QStringLiteral("Restarting...\nDone!"));
+    QVERIFY(button("pbRestart")->isEnabled());
+}
+
+QTEST_MAIN(BootloaderTest)
+#include "BootloaderTest.moc"

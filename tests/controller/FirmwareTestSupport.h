@@ -1,0 +1,79 @@
+#pragma once
+// Helpers of the firmware dialog tests: Intel-HEX records built with their
+// checksums, and a user who dismisses every message box and notes its text.
+#include <QApplication>
+#include <QByteArray>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+// One record ":CCAAAATT<data>SS" with a correct checksum, upper-case digits.
+inline QByteArray hexRecord(int type, quint16 address, const QByteArray& data)
+{
+    QByteArray bytes;
+    bytes.append(char(data.size()));
+    bytes.append(char(address >> 8));
+    bytes.append(char(address & 0xFF));
+    bytes.append(char(type));
+    bytes.append(data);
+    quint8 sum = 0;
+    for (const char b : std::as_const(bytes))
+        sum = quint8(sum + uchar(b));
+    bytes.append(char(quint8(0x100 - sum)));
+    return ':' + bytes.toHex().toUpper() + "\r\n";
+}
+
+inline QByteArray dataRecord(quint16 address, const QByteArray& data) { return hexRecord(0, address, data); }
+inline QByteArray linearRecord(quint16 upper)
+{
+    const char v[2] = {char(upper >> 8), char(upper & 0xFF)};
+    return hexRecord(4, 0, QByteArray(v, 2));
+}
+inline QByteArray segmentRecord(quint16 segment)
+{
+    const char v[2] = {char(segment >> 8), char(segment & 0xFF)};
+    return hexRecord(2, 0, QByteArray(v, 2));
+}
+inline QByteArray eofRecord() { return ":00000001FF\r\n"; }
+
+// n bytes 0, 1, 2, ... (mod 251, so blocks differ) starting at `seed`.
+inline QByteArray pattern(int n, int seed = 0)
+{
+    QByteArray out(n, '\0');
+    for (int i = 0; i < n; ++i)
+        out[i] = char((seed + i) % 251);
+    return out;
+}
+
+// Records of 16 bytes covering `data` from `address` on.
+inline QByteArray dataRecords(quint16 address, const QByteArray& data)
+{
+    QByteArray out;
+    for (int at = 0; at < data.size(); at += 16)
+        out += dataRecord(quint16(address + at), data.mid(at, 16));
+    return out;
+}
+
+// Presses OK in every message box that opens while it lives; keeps
+// "title|text" of each.
+class BoxAnswerer : public QObject
+{
+public:
+    BoxAnswerer()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            boxes << box->windowTitle() + QLatin1Char('|') + box->text();
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+        });
+        m_timer.start(1);
+    }
+    QStringList boxes;
+
+private:
+    QTimer m_timer;
+};

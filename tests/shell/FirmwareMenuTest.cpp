@@ -1,0 +1,105 @@
+// "Update Firmware" in the main window runs the flashing dialog modally with
+// the link check paused: the bundled image goes to the simulated controller,
+// the restart resets it, and the link check runs again afterwards.
+#include <QtTest>
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "CoreTestSupport.h"
+#include "controller/Bootloader.h"
+#include "controller/ControlBoard.h"
+#include "shell/MainWindow.h"
+#include "support/SimController.h"
+
+QString g_dir;
+
+class FirmwareMenuTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void updateFirmware();
+
+private:
+    MainApp* m_core = nullptr;
+    SimController* m_sim = nullptr;
+    StandInApplet* m_spi = nullptr;
+    StandInApplet* m_board = nullptr;
+};
+
+void FirmwareMenuTest::initTestCase()
+{
+    QVERIFY(!g_dir.isEmpty());
+    for (const char* var : {"XDG_RUNTIME_DIR", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        qputenv(var, QFile::encodeName(g_dir));
+    m_sim = new SimController(g_dir + QStringLiteral("/ports"), QStringLiteral("COM3"));
+    QVERIFY(m_sim->start());
+    answerMockupBoxes(this);
+    m_core = MainApp::instance();
+    mainApp = m_core;
+    m_core->setProfile(standInProfile(&m_spi, &m_board));
+    QVERIFY(m_core->init());
+    m_core->start();
+    m_core->controlBoard()->setTimeout(1000);
+}
+
+void FirmwareMenuTest::cleanupTestCase()
+{
+    m_core->shutdown();
+    m_sim->stop();
+    delete m_sim;
+}
+
+void FirmwareMenuTest::updateFirmware()
+{
+    QVERIFY(m_core->openPort(QStringLiteral("COM3")));
+    QVERIFY(!m_core->controlBoard()->isLinkCheckPaused());
+    m_sim->clearFlash();
+
+    bool pausedInside = false;
+    QString log;
+    // Any box the dialog might show (a failed line) is noted and answered.
+    QStringList boxes;
+    ModalAnswerer user([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes << box->text();
+            return pressBoxButton(modal, QMessageBox::Ok);
+        }
+        auto* dialog = qobject_cast<Bootloader*>(modal);
+        if (!dialog)
+            return false;
+        pausedInside = m_core->controlBoard()->isLinkCheckPaused();
+        dialog->findChild<QPushButton*>("pbDefault")->click();
+        dialog->findChild<QPushButton*>("pbFlash")->click();
+        dialog->findChild<QPushButton*>("pbRestart")->click();
+        log = dialog->findChild<QPlainTextEdit*>("pteLog")->toPlainText();
+        dialog->close();
+        return true;
+    });
+    user.setRepeat(true);
+    m_core->mainWindow()->firmwareAction()->trigger();
+
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(", ")));
+    QVERIFY(pausedInside);
+    QVERIFY(!m_core->controlBoard()->isLinkCheckPaused());
+    QVERIFY(log.contains("File loaded :::/project/firmware.hex"));
+    QVERIFY(log.contains("Please restart MCU!"));
+    QVERIFY(log.endsWith("Restarting...\nDone!"));
+    // The bundled image's 32 bytes in one short block, then the end marker.
+    const QList<SimController::FlashBlock> blocks = m_sim->flashBlocks();
+    QCOMPARE(blocks.size(), 2);
+    QCOMPARE(blocks.at(0).address, 0x80050000u);
+    QCOMPARE(blocks.at(0).data.size(), 32);
+    QCOMPARE(m_sim->endMarkerCount(), 1);
+    QCOMPARE(m_sim->resetCount(), 1);
+    m_core->closeConnection();
+}
+
+int main(int argc, char** argv)
+{
+    return runCoreTest<FirmwareMenuTest>(argc, argv, g_dir, false);
+}
+
+#include "FirmwareMenuTest.moc"

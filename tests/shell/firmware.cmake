@@ -1,0 +1,4 @@
+# "Update Firmware" through the application core.
+kdr_add_test(NAME test_core_firmware SOURCES ${CMAKE_CURRENT_LIST_DIR}/FirmwareMenuTest.cpp
+             ${CMAKE_CURRENT_LIST_DIR}/CoreTestSupport.h
+             LIBS kdrcore kdr_resources kdr_testsupport)
