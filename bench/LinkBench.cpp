@@ -263,7 +263,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the program did not start\n");
             return 1;
         }
-        if (pipeExchange(socketPath, "run\tMAINAPP.open\tsCOM3\n", 2) != "i1") {
+        // A program that answers before its start-up is over needs more tries.
+        QByteArray opened;
+        for (int attempt = 0; attempt < 100 && opened != "i1"; ++attempt) {
+            opened = pipeExchange(socketPath, "run\tMAINAPP.open\tsCOM3\n", 2);
+            if (opened != "i1")
+                QThread::msleep(100);
+        }
+        if (opened != "i1") {
             std::fprintf(stderr, "the program could not open the port\n");
             return 1;
         }
