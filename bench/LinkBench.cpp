@@ -1,6 +1,9 @@
 // Round trip of ControlBoard::set against the simulated controller on a
 // pseudo-terminal, next to a raw termios loop doing the same exchange on the
-// same pty, and the link thread's CPU time per second while a serial link idles.
+// same pty; the link thread's CPU time per second while a serial link idles;
+// the calling thread's CPU time while a request waits for a silent controller;
+// a pipe round trip through the running program with one controller line; and
+// the time from exec to a ready pipe, next to a bare Qt Widgets program.
 //   kdr_bench_link [ROUND_TRIPS] [IDLE_SECONDS]
 #include "controller/ControlBoard.h"
 #include "platform/PosixSerial.h"
@@ -10,12 +13,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -47,6 +53,8 @@ std::vector<double> boardRoundTrips(ControlBoard& board, int count)
 std::vector<double> rawRoundTrips(const QString& device, int count)
 {
     std::vector<double> us;
+    if (count <= 0)
+        return us;
     int fd = -1;
     if (PosixSerial::openPort(device, 115200, &fd) != PosixSerial::Opened) {
         std::fprintf(stderr, "raw open failed\n");
@@ -93,6 +101,87 @@ long long linkThreadCpuNs()
     return -1;
 }
 
+double threadCpuMs()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+#if defined(KDR_PROGRAM) && defined(KDR_BARE_PROGRAM)
+#define KDR_BENCH_PROGRAMS 1
+
+// One exchange on a new connection, as a pipe client makes it; the reply is
+// complete when it has `expected` bytes.
+QByteArray pipeExchange(const QString& socketPath, const QByteArray& request, int expected, int timeoutMs = 5000)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(timeoutMs))
+        return QByteArray();
+    socket.write(request);
+    socket.flush();
+    QByteArray reply;
+    QElapsedTimer t;
+    t.start();
+    while (reply.size() < expected && t.elapsed() < timeoutMs) {
+        if (socket.waitForReadyRead(int(timeoutMs - t.elapsed())))
+            reply += socket.readAll();
+        else if (socket.state() != QLocalSocket::ConnectedState)
+            break;
+    }
+    return reply;
+}
+
+QProcessEnvironment programEnvironment(const QString& dir, const QString& portDir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TMPDIR"), dir);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir);
+    env.insert(QStringLiteral("KDR_PORT_DIR"), portDir);
+    return env;
+}
+
+// Milliseconds from exec until a connection to the socket succeeds; with
+// `firstReply`, until the first request is answered (the program's start-up
+// is over). -1 on failure. The process is left running in *process.
+double execToReady(QProcess* process, const QString& program, const QStringList& args, const QString& socketPath,
+                   bool firstReply)
+{
+    QFile::remove(socketPath);
+    QElapsedTimer t;
+    t.start();
+    process->start(program, args);
+    if (!process->waitForStarted(10000))
+        return -1;
+    while (t.elapsed() < 60000 && process->state() == QProcess::Running) {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath);
+        if (socket.waitForConnected(5)) {
+            if (!firstReply)
+                return double(t.nsecsElapsed()) / 1e6;
+            socket.write("run\tMAINAPP.is_opened\n");
+            socket.flush();
+            if (socket.waitForReadyRead(60000))
+                return double(t.nsecsElapsed()) / 1e6;
+            return -1;
+        }
+        QThread::usleep(500);
+    }
+    return -1;
+}
+
+void endProgram(QProcess* process)
+{
+    process->terminate();
+    if (!process->waitForFinished(10000)) {
+        process->kill();
+        process->waitForFinished(5000);
+    }
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -110,7 +199,9 @@ int main(int argc, char** argv)
     }
 
     Stats board{0, 0};
+    Stats raw{0, 0};
     double idleCpuMsPerS = 0;
+    double waitCpuPercent = 0;
     {
         ControlBoard link;
         if (!link.connectPort(QStringLiteral("COM3"))) {
@@ -118,7 +209,23 @@ int main(int argc, char** argv)
             return 1;
         }
         boardRoundTrips(link, 100);   // warm-up
-        board = stats(boardRoundTrips(link, count));
+        // In blocks, alternating with the raw loop, so that both see the same
+        // load of a shared machine.
+        std::vector<double> boardUs, rawUs;
+        const int blocks = 10;
+        for (int b = 0; b < blocks; ++b) {
+            const std::vector<double> part = boardRoundTrips(link, count / blocks);
+            boardUs.insert(boardUs.end(), part.begin(), part.end());
+            link.disconnectBoard(0);
+            const std::vector<double> rawPart = rawRoundTrips(sim.linkPath(), count / blocks);
+            rawUs.insert(rawUs.end(), rawPart.begin(), rawPart.end());
+            if (!link.connectPort(QStringLiteral("COM3"))) {
+                std::fprintf(stderr, "cannot connect again\n");
+                return 1;
+            }
+        }
+        board = stats(boardUs);
+        raw = stats(rawUs);
 
         link.setLinkCheckPaused(false);
         const long long before = linkThreadCpuNs();
@@ -127,17 +234,105 @@ int main(int argc, char** argv)
         QThread::sleep(unsigned(idleSeconds));
         const long long after = linkThreadCpuNs();
         idleCpuMsPerS = double(after - before) / 1e6 / (double(t.elapsed()) / 1000.0);
+
+        // A request waiting 1 s for a controller that stays silent.
+        sim.setSilent(true);
+        link.setLinkCheckPaused(true);
+        const double cpu0 = threadCpuMs();
+        QElapsedTimer w;
+        w.start();
+        link.request("get Q", nullptr, 1000);
+        waitCpuPercent = (threadCpuMs() - cpu0) / double(w.elapsed()) * 100.0;
+        sim.setSilent(false);
         link.disconnectBoard(0);
     }
 
-    rawRoundTrips(sim.linkPath(), 100);   // warm-up
-    const Stats raw = stats(rawRoundTrips(sim.linkPath(), count));
+
+#ifdef KDR_BENCH_PROGRAMS
+    // Pipe round trips through the running program, one controller line each.
+    Stats pipe{0, 0};
+    std::vector<double> programReady, programFirstReply, bareReady;
+    {
+        QTemporaryDir work;
+        const QString socketPath = work.path() + QStringLiteral("/KDR3318");
+        QProcess program;
+        program.setProcessEnvironment(programEnvironment(work.path(), dir.path()));
+        program.setWorkingDirectory(work.path());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (execToReady(&program, QStringLiteral(KDR_PROGRAM), {}, socketPath, true) < 0) {
+            std::fprintf(stderr, "the program did not start\n");
+            return 1;
+        }
+        // A program that answers before its start-up is over needs more tries.
+        QByteArray opened;
+        for (int attempt = 0; attempt < 100 && opened != "i1"; ++attempt) {
+            opened = pipeExchange(socketPath, "run\tMAINAPP.open\tsCOM3\n", 2);
+            if (opened != "i1")
+                QThread::msleep(100);
+        }
+        if (opened != "i1") {
+            std::fprintf(stderr, "the program could not open the port\n");
+            return 1;
+        }
+        const QByteArray request("run\tMAINAPP.write\tsset A=1\n");
+        const QByteArray expected = "x" + QByteArray("A:ok\n").toHex();
+        std::vector<double> us;
+        QElapsedTimer t;
+        for (int i = 0; i < count + 100; ++i) {
+            t.start();
+            const QByteArray reply = pipeExchange(socketPath, request, int(expected.size()));
+            if (reply != expected)
+                std::fprintf(stderr, "pipe %d: %s\n", i, reply.constData());
+            if (i >= 100)   // the first ones warm up
+                us.push_back(double(t.nsecsElapsed()) / 1000.0);
+        }
+        pipe = stats(us);
+        endProgram(&program);
+
+        for (int run = 0; run < 5; ++run) {
+            QProcess p;
+            p.setProcessEnvironment(programEnvironment(work.path(), dir.path()));
+            p.setWorkingDirectory(work.path());
+            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            programReady.push_back(execToReady(&p, QStringLiteral(KDR_PROGRAM), {}, socketPath, false));
+            endProgram(&p);
+            QProcess q;
+            q.setProcessEnvironment(programEnvironment(work.path(), dir.path()));
+            q.setWorkingDirectory(work.path());
+            q.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            programFirstReply.push_back(execToReady(&q, QStringLiteral(KDR_PROGRAM), {}, socketPath, true));
+            endProgram(&q);
+            QProcess b;
+            b.setProcessEnvironment(programEnvironment(work.path(), dir.path()));
+            const QString bareSocket = work.path() + QStringLiteral("/bare");
+            bareReady.push_back(execToReady(&b, QStringLiteral(KDR_BARE_PROGRAM), {bareSocket}, bareSocket, false));
+            endProgram(&b);
+        }
+    }
+#endif
 
     std::printf("round trips: %d\n", count);
     std::printf("ControlBoard::set   median %8.1f us   p99 %8.1f us\n", board.median, board.p99);
     std::printf("raw termios loop    median %8.1f us   p99 %8.1f us\n", raw.median, raw.p99);
     std::printf("ratio (set / raw)   median %8.2f      p99 %8.2f\n", board.median / raw.median, board.p99 / raw.p99);
-    std::printf("link thread CPU while idle: %.2f ms per s (%d s measured, link check on)\n", idleCpuMsPerS,
-                idleSeconds);
+    std::printf("link thread CPU while idle: %.2f ms per s = %.3f %% of a core (%d s measured, link check on)\n",
+                idleCpuMsPerS, idleCpuMsPerS / 10.0, idleSeconds);
+    std::printf("calling thread CPU during a 1 s wait for a silent controller: %.3f %% of a core\n", waitCpuPercent);
+#ifdef KDR_BENCH_PROGRAMS
+    std::printf("pipe MAINAPP.write (one line) median %8.1f us   p99 %8.1f us\n", pipe.median, pipe.p99);
+    std::printf("ratio (pipe / set)  median %8.2f\n", pipe.median / board.median);
+    const auto median = [](std::vector<double> v) { return stats(std::move(v)).median; };
+    std::printf("exec to pipe connect: KDR3318 %.1f ms, first reply %.1f ms; bare Qt Widgets program %.1f ms "
+                "(medians of 5)\n",
+                median(programReady), median(programFirstReply), median(bareReady));
+#endif
+    std::printf("goals: set/raw <= 2: %s; pipe/set <= 1.5: %s; idle < 0.3 %%: %s; wait < 5 %%: %s\n",
+                board.median / raw.median <= 2 ? "met" : "missed",
+#ifdef KDR_BENCH_PROGRAMS
+                pipe.median / board.median <= 1.5 ? "met" : "missed",
+#else
+                "not measured",
+#endif
+                idleCpuMsPerS / 10.0 < 0.3 ? "met" : "missed", waitCpuPercent < 5 ? "met" : "missed");
     return 0;
 }

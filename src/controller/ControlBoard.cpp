@@ -1,5 +1,6 @@
 #include "controller/ControlBoard.h"
 
+#include "controller/RequestGate.h"
 #include "controller/SerialPort.h"
 #include "platform/ProgramProfile.h"
 #include "platform/PythonRunner.h"
@@ -18,6 +19,12 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QTime>
+
+#include <cerrno>
+#include <cstdint>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,11 +57,20 @@ QString rawText(const QByteArray& data)
     return textOf(data);
 }
 
+// The link thread writes at most this many bytes in one pass, so that it
+// returns to reading between the pieces of a long command.
+const int TxChunk = 16384;
+// A command that finds no room in the send buffer gives up when the port took
+// nothing for this long.
+const int TxStallMs = 5000;
+
 } // namespace
 
 ControlBoard::ControlBoard()
 {
     m_port = new SerialPort();
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_txChunk.resize(TxChunk);
     {
         QMutexLocker lock(&linkMutex);
         rxBuffer.clear();
@@ -67,11 +83,80 @@ ControlBoard::ControlBoard()
 ControlBoard::~ControlBoard()
 {
     m_stop.store(true);
+    wake();
     wait();
     QMutexLocker lock(&linkMutex);
     m_port->close();
     delete m_port;
     m_port = nullptr;
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+    m_wakeFd = -1;
+}
+
+void ControlBoard::setLinkCheckPaused(bool paused)
+{
+    m_linkCheckPaused.store(paused);
+    wake();
+}
+
+void ControlBoard::wake()
+{
+    if (m_wakeFd < 0)
+        return;
+    const std::uint64_t one = 1;
+    ssize_t r;
+    do {
+        r = ::write(m_wakeFd, &one, sizeof one);
+    } while (r < 0 && errno == EINTR);
+}
+
+void ControlBoard::waitForWake(int ms)
+{
+    struct pollfd p{m_wakeFd, POLLIN, 0};
+    if (m_wakeFd >= 0 && ::poll(&p, 1, ms) > 0) {
+        std::uint64_t value;
+        (void)!::read(m_wakeFd, &value, sizeof value);
+    } else if (m_wakeFd < 0) {
+        QThread::msleep(unsigned(ms));
+    }
+}
+
+void ControlBoard::notifyWaiters()
+{
+    {
+        QMutexLocker lock(&m_waitMutex);
+        ++m_linkEvents;
+    }
+    // Woken after the lock is given back, so the waiter does not block on it.
+    m_waitCondition.wakeAll();
+}
+
+quint64 ControlBoard::linkEvents()
+{
+    QMutexLocker lock(&m_waitMutex);
+    return m_linkEvents;
+}
+
+void ControlBoard::waitForLinkEvent(quint64 seen, int ms)
+{
+    QMutexLocker lock(&m_waitMutex);
+    if (m_linkEvents == seen && ms > 0)
+        m_waitCondition.wait(&m_waitMutex, QDeadlineTimer(ms));
+}
+
+bool ControlBoard::portFailed()
+{
+    QMutexLocker lock(&linkMutex);
+    if (!m_port->isOpen())
+        return false;
+    if (m_portError.load() || m_port->hasFailed())
+        return true;
+    // Whether the device node is still there is looked at every 100 ms at most.
+    if (m_nodeCheck.isValid() && m_nodeCheck.elapsed() < 100)
+        return false;
+    m_nodeCheck.start();
+    return m_port->isGone();
 }
 
 QString ControlBoard::portName() const
@@ -142,6 +227,7 @@ ControlBoard::SerialOpen ControlBoard::openSerial(const QString& name, bool reco
     m_port->setRts(false);
     if (name.isEmpty() || !m_port->open(name, 115200))
         return SerialOpen::Failed;
+    m_portError.store(false);
     const bool passed = linkCheck();
     if (passed) {
         m_portName = name;
@@ -161,6 +247,7 @@ void ControlBoard::disconnectBoard(int reason)
         QMutexLocker lock(&linkMutex);
         m_reconnect.store(false);
         m_linkOpen.store(false);
+        wake();
         if (m_streaming.load())
             stopStream();
         if (reason == 0)
@@ -179,15 +266,20 @@ bool ControlBoard::setBaudrate(int rate)
     if (!m_linkOpen.load() || mode() != SerialMode)
         return true;
     m_paused.store(true);
+    wake();
     {
         QMutexLocker lock(&linkMutex);
         m_port->write(QByteArray("set baudrate=") + QByteArray::number(rate) + '\n');
-        // The controller must have the whole line before the port changes its rate.
+        // The controller must have the whole line before the port changes its
+        // rate: sent, and a moment for the controller to switch its own.
         m_port->flush();
+        QThread::msleep(10);
         m_port->close();
         m_port->open(m_portName, rate);
+        m_portError.store(false);
     }
     m_paused.store(false);
+    wake();
     return true;
 }
 
@@ -213,6 +305,7 @@ bool ControlBoard::linkCheck()
 void ControlBoard::boardReset()
 {
     m_paused.store(true);
+    wake();
     {
         QMutexLocker lock(&linkMutex);
         logTraffic(InfoLine, QStringLiteral("Board reset"));
@@ -232,6 +325,7 @@ void ControlBoard::boardReset()
         }
     }
     m_paused.store(false);
+    wake();
 }
 
 QStringList ControlBoard::portList(bool noVirtual)
@@ -314,6 +408,7 @@ void ControlBoard::startStream(const QString& command, QObject* receiver)
             m_streamCommand.append('\n');
     }
     m_streaming.store(true);
+    wake();
 }
 
 void ControlBoard::stopStream()
@@ -343,7 +438,7 @@ void ControlBoard::runStream()
         }
         if (!data.isEmpty())
             emit signal_captureData(data);
-        QThread::msleep(100);
+        waitForWake(100);
     }
     {
         QMutexLocker lock(&linkMutex);
@@ -391,56 +486,111 @@ void ControlBoard::run()
         m_trafficClock.start();
     }
     while (!m_stop.load()) {
+        if (m_paused.load()) {
+            // A rate change or a reset uses the port; it wakes us when done.
+            waitForWake(100);
+            continue;
+        }
         if (mode() != SerialMode || !m_linkOpen.load()) {
-            QThread::msleep(100);
-        } else {
-            if (m_streaming.load())
-                runStream();
+            waitForWake(100);
+            continue;
+        }
+        if (m_streaming.load())
+            runStream();
 
-            bool wrote = false;
-            {
-                QMutexLocker lock(&linkMutex);
-                if (!txBuffer.isEmpty()) {
-                    m_port->write(txBuffer.readAll());
+        // What the port does not take now stays queued for the next pass.
+        bool wrote = false;
+        bool moreToWrite = false;
+        int fd = -1;
+        quint64 opened = 0;
+        {
+            QMutexLocker lock(&linkMutex);
+            if (!txBuffer.isEmpty()) {
+                const int n = txBuffer.peek(m_txChunk.data(), TxChunk);
+                const int written = m_port->write(QByteArray::fromRawData(m_txChunk.constData(), n));
+                if (written > 0) {
+                    txBuffer.discard(written);
                     restartTrafficClock();
                     wrote = true;
                 }
             }
-            if (wrote)
-                emit signal_tx();
-
-            while (!m_stop.load()) {
-                {
-                    QMutexLocker lock(&linkMutex);
-                    if (m_port->bytesQueued() <= 0)
-                        break;
-                }
-                emit signal_rx();
-                QMutexLocker lock(&linkMutex);
-                const QByteArray data = m_port->readAll();
-                if (data.isEmpty())
-                    break;
-                rxBuffer.write(data);
-                m_rxGeneration.fetch_add(1);
-                restartTrafficClock();
-            }
-
-            bool idle = false;
-            if (!m_linkCheckPaused.load()) {
-                QMutexLocker lock(&linkMutex);
-                if (m_trafficClock.elapsed() > 1000) {
-                    restartTrafficClock();
-                    idle = true;
-                }
-            }
-            if (idle && !linkCheck() && m_linkOpen.load() && mode() == SerialMode) {
-                m_reconnect.store(true);
-                reconnect();
-            }
-            QThread::msleep(1);
+            moreToWrite = !txBuffer.isEmpty();
+            fd = m_port->descriptor();
+            opened = m_port->openCount();
         }
-        while (m_paused.load() && !m_stop.load())
-            QThread::msleep(100);
+        if (wrote) {
+            emit signal_tx();
+            notifyWaiters();
+        }
+
+        bool waiting;
+        {
+            QMutexLocker lock(&linkMutex);
+            waiting = m_port->bytesQueued() > 0;
+        }
+        while (waiting && !m_stop.load()) {
+            emit signal_rx();
+            QByteArray data;
+            {
+                QMutexLocker lock(&linkMutex);
+                data = m_port->readAll();
+                if (!data.isEmpty()) {
+                    rxBuffer.write(data);
+                    restartTrafficClock();
+                }
+                waiting = !data.isEmpty() && m_port->bytesQueued() > 0;
+            }
+            if (data.isEmpty())
+                break;
+            notifyWaiters();
+        }
+
+        // A port that failed (unplugged, hung up, gone) is reconnected at once,
+        // however much traffic there is.
+        if (m_linkOpen.load() && mode() == SerialMode && portFailed()) {
+            m_reconnect.store(true);
+            reconnect();
+            continue;
+        }
+
+        bool idle = false;
+        qint64 sinceTraffic = 0;
+        if (!m_linkCheckPaused.load()) {
+            QMutexLocker lock(&linkMutex);
+            sinceTraffic = m_trafficClock.elapsed();
+            if (sinceTraffic > 1000) {
+                restartTrafficClock();
+                sinceTraffic = 0;
+                idle = true;
+            }
+        }
+        if (idle && !linkCheck() && m_linkOpen.load() && mode() == SerialMode) {
+            m_reconnect.store(true);
+            reconnect();
+            continue;
+        }
+
+        // Sleep until the port has something, a request or a state change wakes
+        // us, or the next idle link check is due.
+        int waitMs = 1000;
+        if (!m_linkCheckPaused.load())
+            waitMs = int(qBound<qint64>(qint64(1), 1001 - sinceTraffic, qint64(1001)));
+        struct pollfd fds[2] = {{fd, short(POLLIN | (moreToWrite ? POLLOUT : 0)), 0}, {m_wakeFd, POLLIN, 0}};
+        const int r = ::poll(fds, 2, fd >= 0 ? waitMs : qMin(waitMs, 100));
+        if (r > 0) {
+            if (fds[1].revents & POLLIN) {
+                std::uint64_t value;
+                (void)!::read(m_wakeFd, &value, sizeof value);
+            }
+            if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+                // Only an error of the port as it still is counts: the GUI
+                // thread may have closed or reopened it meanwhile.
+                QMutexLocker lock(&linkMutex);
+                if (!m_paused.load() && m_port->isOpen() && m_port->openCount() == opened
+                    && m_port->descriptor() == fd)
+                    m_portError.store(true);
+            }
+        }
     }
 }
 
@@ -487,15 +637,23 @@ void ControlBoard::reconnect()
 
 bool ControlBoard::request(const QByteArray& command, QByteArray* reply, int timeout, int lines)
 {
+    return requestItems(command, reply, timeout, lines, nullptr);
+}
+
+bool ControlBoard::requestItems(const QByteArray& command, QByteArray* reply, int timeout, int lines,
+                                const QList<QByteArray>* names)
+{
     if (!m_linkOpen.load() || m_streaming.load())
         return false;
+    // Outside callers wait until this exchange is over.
+    RequestGate::Hold gate;
     QByteArray cmd = command;
     if (!cmd.endsWith('\n'))
         cmd.append('\n');
     switch (mode()) {
     case SerialMode:
         logTraffic(TxLine, textOf(cmd), timeout);
-        return serialRequest(cmd, reply, timeout, lines);
+        return serialWait(cmd, reply, timeout, lines, names);
     case ScriptMode: {
         logTraffic(TxLine, textOf(cmd), timeout);
         QByteArray answer;
@@ -520,6 +678,78 @@ bool ControlBoard::request(const QByteArray& command, QByteArray* reply, int tim
 
 bool ControlBoard::serialRequest(const QByteArray& command, QByteArray* reply, int timeout, int lines)
 {
+    return serialWait(command, reply, timeout, lines, nullptr);
+}
+
+bool ControlBoard::queueCommand(const QByteArray& command)
+{
+    int queued = 0;
+    QElapsedTimer stalled;
+    stalled.start();
+    while (queued < command.size()) {
+        const quint64 seen = linkEvents();
+        {
+            QMutexLocker lock(&linkMutex);
+            const int n = txBuffer.write(command.constData() + queued, int(command.size()) - queued);
+            if (n > 0) {
+                queued += n;
+                stalled.restart();
+            }
+        }
+        wake();
+        if (queued >= command.size())
+            break;
+        if (!m_linkOpen.load() || m_stop.load() || stalled.elapsed() > TxStallMs)
+            return false;
+        // The buffer is full: wait for the link thread to write some of it.
+        waitForLinkEvent(seen, 50);
+    }
+    return true;
+}
+
+QList<QByteArray> ControlBoard::itemNames(const QByteArray& command)
+{
+    QList<QByteArray> names;
+    QList<QByteArray> tokens;
+    splitTokens(command.simplified(), &tokens);
+    for (int i = 1; i < tokens.size(); ++i) {
+        const QByteArray& token = tokens.at(i);
+        const int eq = int(token.indexOf('='));
+        const QByteArray name = eq < 0 ? token : token.left(eq);
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names;
+}
+
+namespace {
+
+// Whether a reply line is the late reply of another command: it names items
+// (a token "NAME:..." or "NAME=...") and none of them is one of ours. A line
+// that names no item (":ok", an empty line, a bare word) is nobody's.
+bool isOthersReply(const QByteArray& line, const QList<QByteArray>& ours)
+{
+    QList<QByteArray> tokens;
+    ControlBoard::splitTokens(line.trimmed(), &tokens);
+    bool namesItems = false;
+    for (const QByteArray& token : tokens) {
+        int end = 0;
+        while (end < token.size() && token.at(end) != ':' && token.at(end) != '=')
+            ++end;
+        if (end == token.size() || end == 0)
+            continue;
+        if (ours.contains(token.left(end)))
+            return false;
+        namesItems = true;
+    }
+    return namesItems;
+}
+
+} // namespace
+
+bool ControlBoard::serialWait(const QByteArray& command, QByteArray* reply, int timeout, int lines,
+                              const QList<QByteArray>* names)
+{
     if (command.trimmed().isEmpty())
         return false;
     m_errorFlag = false;
@@ -528,7 +758,11 @@ bool ControlBoard::serialRequest(const QByteArray& command, QByteArray* reply, i
         QMutexLocker lock(&linkMutex);
         m_port->flush();
         rxBuffer.clear();
-        txBuffer.write(command);
+    }
+    if (!queueCommand(command)) {
+        m_errorText = QStringLiteral("timeout");
+        logTraffic(ErrorLine, m_errorText);
+        return false;
     }
     if (lines == -1)
         lines = int(command.count('\n'));
@@ -543,24 +777,29 @@ bool ControlBoard::serialRequest(const QByteArray& command, QByteArray* reply, i
     QElapsedTimer clock;
     clock.start();
     int received = 0;
-    quint64 seen = ~quint64(0);   // the first poll always looks
     for (;;) {
+        const quint64 seen = linkEvents();
         const qint64 t = clock.elapsed();
         QByteArray line;
         bool found = false;
-        if (m_rxGeneration.load() != seen) {
+        {
             QMutexLocker lock(&linkMutex);
-            seen = m_rxGeneration.load();
             line = rxBuffer.readLine(&found);
         }
         if (!found) {
             if (t > timeout)
                 break;
-            // Nothing new: let the link thread have the lock and the core.
-            QThread::yieldCurrentThread();
+            // Sleep until the link thread stores bytes or the time is up.
+            waitForLinkEvent(seen, int(timeout - t + 1));
             continue;
         }
-        seen = ~quint64(0);   // more lines may be stored already
+        if (names) {
+            if (isOthersReply(line, *names)) {
+                // The late reply of an earlier command: not this request's.
+                qDebug().noquote() << "Late reply skipped:" << QString::fromLatin1(line.trimmed());
+                continue;
+            }
+        }
         ++received;
         clock.restart();
         logTraffic(RxLine, textOf(line.left(200)));
@@ -644,20 +883,24 @@ void ControlBoard::mockupReply(const QByteArray& command, QByteArray* reply)
 
 bool ControlBoard::set(const QString& name, const QByteArray& value)
 {
-    const QString command = QStringLiteral("set %1=%2\n").arg(name, textOf(value));
-    return request(command.toLatin1());
+    const QByteArray command = QStringLiteral("set %1=%2\n").arg(name, textOf(value)).toLatin1();
+    const QList<QByteArray> names = itemNames(command);
+    return requestItems(command, nullptr, -1, -1, &names);
 }
 
 bool ControlBoard::set(const QString& name, int value)
 {
-    const QString command = QStringLiteral("set %1=%2\n").arg(name).arg(value);
-    return request(command.toLatin1());
+    const QByteArray command = QStringLiteral("set %1=%2\n").arg(name).arg(value).toLatin1();
+    const QList<QByteArray> names = itemNames(command);
+    return requestItems(command, nullptr, -1, -1, &names);
 }
 
 bool ControlBoard::get(const QString& name, QByteArray* value)
 {
     QByteArray reply;
-    const bool ok = request(QStringLiteral("get %1").arg(name).toLatin1(), &reply, -1, -1);
+    const QByteArray command = QStringLiteral("get %1").arg(name).toLatin1();
+    const QList<QByteArray> names = itemNames(command);
+    const bool ok = requestItems(command, &reply, -1, -1, &names);
     reply.replace('\n', QByteArray());
     QByteArray text;
     const bool found = replyValue(reply, name, &text);
@@ -669,7 +912,9 @@ bool ControlBoard::get(const QString& name, QByteArray* value)
 bool ControlBoard::get(const QString& name, int* value)
 {
     QByteArray reply;
-    const bool ok = request(QStringLiteral("get %1").arg(name).toLatin1(), &reply, -1, -1);
+    const QByteArray command = QStringLiteral("get %1").arg(name).toLatin1();
+    const QList<QByteArray> names = itemNames(command);
+    const bool ok = requestItems(command, &reply, -1, -1, &names);
     reply.replace('\n', QByteArray());
     QByteArray text;
     const bool found = replyValue(reply, name, &text);
@@ -834,7 +1079,8 @@ bool ControlBoard::setVariables(const QList<Variable>& list)
         }
     }
     QByteArray reply;
-    if (!request(command, &reply))
+    const QList<QByteArray> names = itemNames(command);
+    if (!requestItems(command, &reply, -1, -1, &names))
         return false;
     for (const Variable& v : list) {
         if (!reply.contains(v.name().toLatin1()))
@@ -856,7 +1102,8 @@ bool ControlBoard::getVariables(QList<Variable>* list)
     for (const Variable& v : *list)
         command += v.name().toLatin1() + ' ';
     QByteArray reply;
-    bool ok = request(command, &reply);
+    const QList<QByteArray> names = itemNames(command);
+    bool ok = requestItems(command, &reply, -1, -1, &names);
     reply.replace('\n', QByteArray());
     for (Variable& v : *list) {
         QByteArray text;

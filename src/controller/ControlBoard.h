@@ -6,10 +6,12 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
+#include <QMutex>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <cstdint>
@@ -38,7 +40,7 @@ public:
     bool isLinkOpen() const { return m_linkOpen.load(); }
     bool setBaudrate(int rate);
     int baudrate() const { return m_baudrate.load(); }
-    void setLinkCheckPaused(bool paused) { m_linkCheckPaused.store(paused); }
+    void setLinkCheckPaused(bool paused);
     bool isLinkCheckPaused() const { return m_linkCheckPaused.load(); }
     // While set, the link thread idles and leaves the port and the buffers
     // alone: for a caller that talks to the port itself (the framed bootloader).
@@ -112,6 +114,29 @@ protected:
 
 private:
     enum class SerialOpen { Connected, Failed, NotWanted };
+    // The request behind request(); with item names, set and get take only
+    // reply lines that name one of them or no item at all.
+    bool requestItems(const QByteArray& command, QByteArray* reply, int timeout, int lines,
+                      const QList<QByteArray>* names);
+    bool serialWait(const QByteArray& command, QByteArray* reply, int timeout, int lines,
+                    const QList<QByteArray>* names);
+    // Stores the command in the send buffer, waiting for room while the link
+    // thread writes what is queued; false when the link closed or the port took
+    // nothing for a long time.
+    bool queueCommand(const QByteArray& command);
+    // The item names of a "set a=1 b=2" or "get a b" command.
+    static QList<QByteArray> itemNames(const QByteArray& command);
+    // Wakes the link thread out of its wait.
+    void wake();
+    // Tells waiting requests that bytes came in or went out.
+    void notifyWaiters();
+    quint64 linkEvents();
+    // Waits until the link events counter differs from `seen`, at most ms.
+    void waitForLinkEvent(quint64 seen, int ms);
+    // Waits at most ms for a wake-up of the link thread.
+    void waitForWake(int ms);
+    // Whether the open port failed or its device is gone.
+    bool portFailed();
     SerialOpen openSerial(const QString& name, bool reconnectAttempt);
     void reconnect();
     void runStream();
@@ -137,8 +162,16 @@ private:
     std::atomic<bool> m_paused{false};
     SerialPort* m_port = nullptr;
 
-    // Bumped (under linkMutex) whenever the link thread stores received bytes,
-    // so a waiting request takes the lock only when there can be a new line.
-    std::atomic<quint64> m_rxGeneration{0};
+    // The link thread's wake-up descriptor (an eventfd).
+    int m_wakeFd = -1;
+    // Set by the link thread's wait when the port reported a hang-up or error.
+    std::atomic<bool> m_portError{false};
+    // Counts what the link thread moved; a waiting request sleeps on the
+    // condition until it changes.
+    QMutex m_waitMutex;
+    QWaitCondition m_waitCondition;
+    quint64 m_linkEvents = 0;
+    QByteArray m_txChunk;
+    QElapsedTimer m_nodeCheck;   // link thread: when the device node was last looked for
     std::uint32_t m_randomState = 100;
 };

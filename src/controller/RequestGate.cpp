@@ -1,6 +1,7 @@
 #include "controller/RequestGate.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 
 RequestGate::RequestGate(QObject* parent)
     : QObject(parent)
@@ -22,6 +23,7 @@ void RequestGate::leave()
 {
     if (m_depth <= 0)
         return;
-    if (--m_depth == 0)
+    // Nobody listening (no server yet): nothing to post.
+    if (--m_depth == 0 && isSignalConnected(QMetaMethod::fromSignal(&RequestGate::idle)))
         QMetaObject::invokeMethod(this, "idle", Qt::QueuedConnection);
 }

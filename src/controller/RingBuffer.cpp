@@ -119,3 +119,29 @@ QByteArray RingBuffer::readAll()
 {
     return read(m_count);
 }
+
+int RingBuffer::peek(char* destination, int length) const
+{
+    if (!destination || length <= 0)
+        return 0;
+    const int n = qMin(length, m_count);
+    if (n <= 0)
+        return 0;
+    const int tail = m_capacity - m_readPos;
+    if (n <= tail) {
+        std::memcpy(destination, m_storage + m_readPos, size_t(n));
+    } else {
+        std::memcpy(destination, m_storage + m_readPos, size_t(tail));
+        std::memcpy(destination + tail, m_storage, size_t(n - tail));
+    }
+    return n;
+}
+
+void RingBuffer::discard(int n)
+{
+    const int take = qMin(n, m_count);
+    if (take <= 0)
+        return;
+    m_readPos = (m_readPos + take) % m_capacity;
+    m_count -= take;
+}

@@ -32,6 +32,10 @@ public:
     // buffer stays as it is and an empty array comes back (allocating nothing).
     QByteArray readLine(bool* found = nullptr);
     QByteArray readAll();
+    // Copies up to `length` of the oldest bytes without taking them; returns how
+    // many. discard() then takes the ones that were used.
+    int peek(char* destination, int length) const;
+    void discard(int n);
 
     int count() const { return m_count; }
     int capacity() const { return m_capacity; }

@@ -38,6 +38,8 @@ bool SerialPort::open(const QString& name, int baud)
     }
     m_fd = fd;
     m_open = true;
+    m_failed = false;
+    ++m_openCount;
     return true;
 }
 
@@ -58,7 +60,11 @@ int SerialPort::write(const QByteArray& data)
 {
     if (!m_open)
         return 0;
-    return PosixSerial::writeBytes(m_fd, data.constData(), int(data.size()), TimeoutMs);
+    bool failed = false;
+    const int written = PosixSerial::writeBytes(m_fd, data.constData(), int(data.size()), TimeoutMs, &failed);
+    if (failed)
+        m_failed = true;
+    return written;
 }
 
 int SerialPort::read(QByteArray* out, int n)
@@ -67,6 +73,8 @@ int SerialPort::read(QByteArray* out, int n)
         return -1;
     const int want = qBound(0, n, ReadBufferSize);
     const int got = PosixSerial::readBytes(m_fd, m_readBuffer, want, TimeoutMs);
+    if (got < 0)
+        m_failed = true;
     if (got > 0 && out)
         out->append(m_readBuffer, got);
     return got;
@@ -86,6 +94,8 @@ int SerialPort::bytesQueued()
     if (!m_open)
         return 0;
     const int n = PosixSerial::bytesWaiting(m_fd);
+    if (n < 0)
+        m_failed = true;
     return n > 0 ? n : 0;
 }
 
@@ -93,6 +103,16 @@ void SerialPort::setRts(bool high)
 {
     // A cleared RS-232 RTS is a high level on the controller's logic side.
     PosixSerial::setRts(m_fd, !high);
+}
+
+bool SerialPort::rts() const
+{
+    return m_open && !PosixSerial::rtsIsSet(m_fd);
+}
+
+bool SerialPort::isGone() const
+{
+    return !m_portName.isEmpty() && !PosixSerial::deviceExists(PosixSerial::devicePath(m_portName));
 }
 
 bool SerialPort::flush()

@@ -32,7 +32,19 @@ public:
     QByteArray readAll();
     int bytesQueued();
     void setRts(bool high);
+    // The RTS level as the controller's logic side sees it (see setRts).
+    bool rts() const;
     bool flush();
+    // Whether the device failed since it was opened: a read, write or query
+    // of it failed, as when the board is unplugged.
+    bool hasFailed() const { return m_failed; }
+    // The device no longer exists under its name in the port directory.
+    bool isGone() const;
+    // The open descriptor (-1 while closed), for waiting on it.
+    int descriptor() const { return m_fd; }
+    // Counts the successful opens, so a waiter can tell whether the descriptor
+    // it waited on is still the port's.
+    quint64 openCount() const { return m_openCount; }
     // Always 0; kept for the port type's interface.
     int errorCode() const { return 0; }
 
@@ -45,6 +57,8 @@ public:
 private:
     int m_fd = -1;
     bool m_open = false;
+    bool m_failed = false;
+    quint64 m_openCount = 0;
     QString m_portName;
     char m_readBuffer[ReadBufferSize];
 };

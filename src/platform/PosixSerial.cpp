@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 
 // termios2 and BOTHER come from the kernel headers, which clash with glibc's
 // <termios.h> and <sys/ioctl.h>; this file therefore uses neither.
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" int ioctl(int fd, unsigned long request, ...);
@@ -49,6 +52,19 @@ int openLocked(const QString& path, int flags)
         return -1;
     }
     return fd;
+}
+
+// RTS levels asked for per descriptor, for devices without modem lines.
+QMutex rtsMutex;
+QHash<int, bool> rtsRecord;
+
+void recordRts(int fd, bool set, bool known)
+{
+    QMutexLocker lock(&rtsMutex);
+    if (known)
+        rtsRecord.insert(fd, set);
+    else
+        rtsRecord.remove(fd);
 }
 
 int remainingMs(const QElapsedTimer& clock, int timeoutMs)
@@ -89,8 +105,7 @@ OpenResult openPort(const QString& path, int baud, int* fd)
         return RateRefused;
     }
     // RTS starts off, as the controller expects; a pseudo-terminal has none.
-    int rts = TIOCM_RTS;
-    ioctl(handle, TIOCMBIC, &rts);
+    setRts(handle, false);
     // Stale input goes; the output queue of a freshly opened port is empty, and
     // on a pseudo-terminal flushing it would discard what an earlier descriptor
     // already sent (the rate-switch line).
@@ -110,8 +125,14 @@ bool canOpen(const QString& path)
 
 void closePort(int fd)
 {
-    if (fd >= 0)
+    if (fd >= 0) {
+        recordRts(fd, false, false);
+        // Unlock first: a thread still waiting on the descriptor keeps the open
+        // file (and so its lock) alive until its wait returns, and the port must
+        // be free for the next open at once.
+        ::flock(fd, LOCK_UN);
         ::close(fd);
+    }
 }
 
 int readBytes(int fd, char* buffer, int length, int timeoutMs)
@@ -148,8 +169,10 @@ int readBytes(int fd, char* buffer, int length, int timeoutMs)
     }
 }
 
-int writeBytes(int fd, const char* data, int length, int timeoutMs)
+int writeBytes(int fd, const char* data, int length, int timeoutMs, bool* failed)
 {
+    if (failed)
+        *failed = false;
     if (fd < 0 || length <= 0)
         return 0;
     QElapsedTimer clock;
@@ -161,17 +184,26 @@ int writeBytes(int fd, const char* data, int length, int timeoutMs)
             done += int(n);
             continue;
         }
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            if (failed)
+                *failed = true;
             break;
+        }
         const int left = remainingMs(clock, timeoutMs);
         if (left <= 0)
             break;
         struct pollfd p{fd, POLLOUT, 0};
         const int r = ::poll(&p, 1, left);
-        if (r < 0 && errno != EINTR)
+        if (r < 0 && errno != EINTR) {
+            if (failed)
+                *failed = true;
             break;
-        if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+        }
+        if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+            if (failed)
+                *failed = true;
             break;
+        }
     }
     return done;
 }
@@ -189,7 +221,25 @@ void setRts(int fd, bool set)
     if (fd < 0)
         return;
     int bits = TIOCM_RTS;
-    ioctl(fd, set ? TIOCMBIS : TIOCMBIC, &bits);
+    const bool real = ioctl(fd, set ? TIOCMBIS : TIOCMBIC, &bits) == 0;
+    recordRts(fd, set, !real);
+}
+
+bool rtsIsSet(int fd)
+{
+    if (fd < 0)
+        return false;
+    int lines = 0;
+    if (ioctl(fd, TIOCMGET, &lines) == 0)
+        return (lines & TIOCM_RTS) != 0;
+    QMutexLocker lock(&rtsMutex);
+    return rtsRecord.value(fd, false);
+}
+
+bool deviceExists(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 bool drain(int fd)

@@ -30,13 +30,23 @@ void closePort(int fd);
 // gone while nothing came).
 int readBytes(int fd, char* buffer, int length, int timeoutMs);
 // Writes as much of the data as the device takes within `timeoutMs`; returns
-// the count written, 0 when nothing could be written.
-int writeBytes(int fd, const char* data, int length, int timeoutMs);
+// the count written, 0 when nothing could be written. *failed (when given)
+// becomes true when the device itself failed (hang-up, EIO, ENXIO), as
+// opposed to a full output queue.
+int writeBytes(int fd, const char* data, int length, int timeoutMs, bool* failed = nullptr);
 // Received bytes waiting in the driver; -1 on failure.
 int bytesWaiting(int fd);
 // Sets (true) or clears the RTS modem line; errors are ignored (a
 // pseudo-terminal has no modem lines).
 void setRts(int fd, bool set);
+// Whether RTS is set on the descriptor: the modem line where the device has
+// one, else the level last asked for through setRts (recorded per descriptor,
+// so a pseudo-terminal shows what a real port would carry). False for an
+// unknown descriptor.
+bool rtsIsSet(int fd);
+// Whether the device file behind the path still exists (the board was not
+// unplugged).
+bool deviceExists(const QString& path);
 // Waits until everything written has been sent.
 bool drain(int fd);
 // The output rate the device is set to, or -1.

@@ -49,6 +49,8 @@ QVariant generalSetting(const QString& key)
         def = defaultUpdaterPath();
     else if (key == QLatin1String("comm_timeout"))
         def = 50;
+    else if (key == QLatin1String("log_max_lines"))
+        def = 20000;
     return getSetting(QStringLiteral("General"), key, def);
 }
 

@@ -14,6 +14,7 @@
 
 #include <cmath>
 
+#include "controller/RequestGate.h"
 #include "shell/Globals.h"
 #include "shell/Logs.h"
 #include "shell/MainApp.h"
@@ -77,6 +78,7 @@ double readDouble(const QString& text)
 
 LocalServer::LocalServer()
 {
+    connect(RequestGate::instance(), &RequestGate::idle, this, &LocalServer::serveQueued, Qt::QueuedConnection);
     if (logsApplet)
         connect(this, SIGNAL(log(int, QString)), static_cast<QObject*>(logsApplet),
                 SLOT(slot_addLog(int, QString)));
@@ -171,10 +173,34 @@ bool LocalServer::isListening() const
 
 void LocalServer::processConnection()
 {
+    // Every connection is taken at once; while a request is in flight (or the
+    // program is still starting) it waits in the queue, so that requests of
+    // different clients never interleave.
     while (m_server && m_server->hasPendingConnections()) {
         QLocalSocket* socket = m_server->nextPendingConnection();
         if (!socket)
             break;
+        m_queue.append(socket);
+    }
+    serveQueued();
+}
+
+void LocalServer::serveQueued()
+{
+    while (!m_queue.isEmpty() && !RequestGate::instance()->isBusy()) {
+        QPointer<QLocalSocket> socket = m_queue.takeFirst();
+        if (!socket)
+            continue;
+        // A client that has gone while its connection waited is not served:
+        // its command is not run.
+        if (socket->state() == QLocalSocket::ConnectedState)
+            socket->waitForReadyRead(0);
+        if (socket->state() != QLocalSocket::ConnectedState) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        RequestGate::Hold gate;
         serve(socket);
     }
 }

@@ -2,7 +2,9 @@
 // The command server on a local socket: outside programs send set, get and run
 // lines separated by TABs and get typed values back.
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -36,6 +38,8 @@ signals:
 
 private slots:
     void processConnection();
+    // Serves the connections that waited while the request gate was held.
+    void serveQueued();
 
 private:
     LocalServer();
@@ -43,5 +47,7 @@ private:
     bool listenOnPipe();
 
     QLocalServer* m_server = nullptr;
+    // Connections taken while a request was in flight, in arrival order.
+    QList<QPointer<QLocalSocket>> m_queue;
     QString m_pipeName;     // the socket's full path: listened on and shown
 };

@@ -14,6 +14,9 @@
 #include "shell/LogText.h"
 #include "shell/MainApp.h"
 #include "shell/MainWindow.h"
+#include "platform/SettingsFile.h"
+
+#include <QDebug>
 
 namespace {
 
@@ -84,11 +87,37 @@ bool Logs::init()
         window->addStatusWidget(m_status);
     }
     m_text->clear();
+    bool ok = false;
+    const int limit = generalSetting(QStringLiteral("log_max_lines")).toInt(&ok);
+    // An unreadable or non-positive limit would mean no limit at all.
+    m_text->setMaximumBlockCount(ok && limit > 0 ? limit : DefaultMaxLines);
     m_errors = 0;
     m_warnings = 0;
     m_information = 0;
     updateStatus();
     return true;
+}
+
+int Logs::maxLines() const
+{
+    return m_text->maximumBlockCount();
+}
+
+QString Logs::shownText(const QString& text)
+{
+    if (text.size() <= MaxShownLength)
+        return text;
+    int cut = MaxShownLength;
+    // Never inside a tag or an entity of the line's markup.
+    const int tag = int(text.lastIndexOf(QLatin1Char('<'), cut - 1));
+    if (tag >= 0 && text.indexOf(QLatin1Char('>'), tag) >= cut)
+        cut = tag;
+    const int entity = int(text.lastIndexOf(QLatin1Char('&'), cut - 1));
+    if (entity >= 0 && cut - entity <= 10 && text.indexOf(QLatin1Char(';'), entity) >= cut)
+        cut = entity;
+    // The whole line stays in the log file.
+    qDebug().noquote() << "Log line cut:" << text;
+    return text.left(cut) + QStringLiteral(" ... [cut: %1 characters]").arg(text.size());
 }
 
 bool Logs::isOpen() const
@@ -123,14 +152,14 @@ void Logs::slot_addLog(int type, QString text)
             }
         }
         if (isOpen())
-            m_text->appendLine(translate(text, 0));
+            m_text->appendLine(translate(shownText(text), 0));
         break;
     case LogSent:
         if (isOpen())
-            m_text->appendLine(translate(text, 0));
+            m_text->appendLine(translate(shownText(text), 0));
         break;
     case LogWarning:
-        m_text->appendLine(text);
+        m_text->appendLine(shownText(text));
         ++m_warnings;
         if (controller)
             ++m_errors;

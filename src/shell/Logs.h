@@ -53,6 +53,15 @@ public:
     // The melody played for every error line while the horn is on.
     static const char* errorMelody();
 
+    // The view keeps the newest lines up to the INI setting "log_max_lines"
+    // (group "General"); older lines leave the view, never the log file.
+    static constexpr int DefaultMaxLines = 20000;
+    int maxLines() const;
+    // Traffic and warning lines longer than this are shown cut, with a marker.
+    static constexpr int MaxShownLength = 2000;
+    // The text as the view shows it: whole, or cut at a safe point with a marker.
+    static QString shownText(const QString& text);
+
     // The bytes the command line sends for a text: "<cr>" marks line ends,
     // one "\n" is appended unless the text ends with "<cr>".
     QByteArray commandBytes(const QString& text);

@@ -21,6 +21,7 @@
 #include "shell/ApplicationFonts.h"
 #include "controller/Bootloader.h"
 #include "controller/ControlBoard.h"
+#include "controller/RequestGate.h"
 #include "platform/KeepAwake.h"
 #include "platform/LogSink.h"
 #include "shell/ShellHost.h"
@@ -124,8 +125,45 @@ const ProgramProfile& MainApp::profile() const
     return m_profile;
 }
 
+namespace {
+
+// Start-up holds the request gate from before the pipe listens until start()
+// has ended (port scan included), so an outside request waits for it.
+bool startupHeld = false;
+
+void holdStartup()
+{
+    if (!startupHeld) {
+        startupHeld = true;
+        RequestGate::instance()->enter();
+    }
+}
+
+void releaseStartup()
+{
+    if (startupHeld) {
+        startupHeld = false;
+        RequestGate::instance()->leave();
+    }
+}
+
+// Gives the gate back when init() fails, on whichever path.
+struct StartupRelease
+{
+    bool keep = false;
+    ~StartupRelease()
+    {
+        if (!keep)
+            releaseStartup();
+    }
+};
+
+} // namespace
+
 bool MainApp::init()
 {
+    holdStartup();
+    StartupRelease startupRelease;
     QFontDatabase::addApplicationFont(QStringLiteral(":/abduction2002.ttf"));
     ApplicationFonts::install();
 
@@ -229,6 +267,7 @@ bool MainApp::init()
         delete m_controlBoard;
         m_controlBoard = nullptr;
     }
+    startupRelease.keep = result;
     return result;
 }
 
@@ -271,6 +310,7 @@ void MainApp::start()
             m_watcher->addPath(dir);
     }
     autoloadWorkspaces();
+    releaseStartup();
 }
 
 void MainApp::shutdown()

@@ -234,7 +234,9 @@ void SpiRawTest::transferData_data()
                                         << QByteArray("set SPI0CS0DATA=020000") << false << 0x5A5Au;
     QTest::newRow("reply negative") << 0u << QByteArray("SPI0CS0DATA=02-1 ")
                                     << QByteArray("set SPI0CS0DATA=020000") << false << 0x5A5Au;
-    QTest::newRow("reply without token") << 0u << QByteArray("x") << QByteArray("set SPI0CS0DATA=020000")
+    // The prefix keeps the item's name out of the get's reply without making the
+    // set's reply name another item (which a set would skip as a late reply).
+    QTest::newRow("reply without token") << 0u << QByteArray(":") << QByteArray("set SPI0CS0DATA=020000")
                                          << false << 0x5A5Au;
 }
 

@@ -44,6 +44,9 @@ private slots:
     void rawAccess();
     void connectionSignalsWithoutLock();
     void streamMode();
+    void unplugUnderTraffic_data();
+    void unplugUnderTraffic();
+    void longWriteArrivesWhole();
 
 private:
     SimController* addSim(const QString& com);
@@ -160,21 +163,28 @@ void ControlBoardLinkTest::linkCheckVariants_data()
 {
     QTest::addColumn<QByteArray>("strayBytes");
     QTest::addColumn<int>("delayMs");
+    QTest::addColumn<char>("answer");
     QTest::addColumn<bool>("passes");
-    QTest::newRow("prompt ACK") << QByteArray() << 0 << true;
-    QTest::newRow("stray byte before ACK") << QByteArray("\x07") << 0 << true;
-    QTest::newRow("garbage before ACK") << QByteArray("zz\r\n") << 0 << true;
-    QTest::newRow("late ACK within the tries") << QByteArray() << 120 << true;
-    QTest::newRow("ACK after the last try") << QByteArray() << 700 << false;
+    QTest::newRow("prompt ACK") << QByteArray() << 0 << char(0x06) << true;
+    QTest::newRow("stray byte before ACK") << QByteArray("\x07") << 0 << char(0x06) << true;
+    QTest::newRow("garbage before ACK") << QByteArray("zz\r\n") << 0 << char(0x06) << true;
+    QTest::newRow("late ACK within the tries") << QByteArray() << 120 << char(0x06) << true;
+    QTest::newRow("ACK after the last try") << QByteArray() << 700 << char(0x06) << false;
+    // Only ACK answers the check: neither NAK nor any other byte does.
+    QTest::newRow("NAK instead of ACK") << QByteArray() << 0 << char(0x15) << false;
+    QTest::newRow("BEL instead of ACK") << QByteArray() << 0 << char(0x07) << false;
+    QTest::newRow("letter instead of ACK") << QByteArray() << 0 << 'A' << false;
 }
 
 void ControlBoardLinkTest::linkCheckVariants()
 {
     QFETCH(QByteArray, strayBytes);
     QFETCH(int, delayMs);
+    QFETCH(char, answer);
     QFETCH(bool, passes);
     m_sim->setAckPrefix(strayBytes);
     m_sim->setReplyDelay(delayMs);
+    m_sim->setEnqAnswer(answer);
     QCOMPARE(m_board->connectPort("COM3"), passes);
     QCOMPARE(m_board->isLinkOpen(), passes);
 }
@@ -381,6 +391,12 @@ void ControlBoardLinkTest::baudrateSwitch()
     QCOMPARE(m_board->baudrate(), 2304000);
     QVERIFY(m_sim->waitForLine("set baudrate=2304000", 2000));
     QTRY_COMPARE_WITH_TIMEOUT(m_sim->baudRate(), 2304000, 2000);
+    // The switch went out at the old rate; only then was the port set to the new one.
+    const QList<QByteArray> lines = m_sim->receivedLines();
+    const int at = int(lines.indexOf("set baudrate=2304000"));
+    QVERIFY(at >= 0);
+    QCOMPARE(m_sim->receivedLineRates().value(at), 115200);
+    QCOMPARE(m_sim->lineRate(), 2304000);
     // No traffic line for the switch, and the link goes on at the new rate.
     QVERIFY(!m_log->has("baudrate"));
     QVERIFY(m_board->isLinkOpen());
@@ -388,9 +404,11 @@ void ControlBoardLinkTest::baudrateSwitch()
     QByteArray v;
     QVERIFY(m_board->get("X", &v));
     QCOMPARE(v, QByteArray("5"));
+    QCOMPARE(m_sim->receivedLineRates().value(int(m_sim->receivedLines().indexOf("get X"))), 2304000);
     // Connecting again switches the controller back first.
     QVERIFY(m_board->connectPort("COM3"));
     QTRY_COMPARE_WITH_TIMEOUT(m_sim->baudRate(), 115200, 2000);
+    QCOMPARE(m_sim->lineRate(), 115200);
 }
 
 void ControlBoardLinkTest::baudrateWithoutLink()
@@ -452,6 +470,7 @@ void ControlBoardLinkTest::boardReset()
     m_board->boardReset();
     QVERIFY(t.elapsed() < 2000);
     QTRY_COMPARE_WITH_TIMEOUT(m_sim->resetCount(), 1, 1000);
+    QCOMPARE(m_sim->canCount(), 6);
     QVERIFY(m_log->has("Board reset"));
     // The link goes on afterwards.
     QVERIFY(m_board->set("A", 2));
@@ -535,13 +554,78 @@ void ControlBoardLinkTest::streamMode()
     QVERIFY(m_sim->waitForLine("capture 10", 2000));
     QTRY_COMPARE_WITH_TIMEOUT(stream.count(), 1, 2000);
     QCOMPARE(stream.at(0).at(0).toBool(), true);
+    // RTS is raised for the stream (the level the controller sees).
+    QVERIFY(m_board->port()->rts());
+    QCOMPARE(m_sim->nakCount(), 0);
     m_sim->sendRaw("samples");
     QTRY_VERIFY_WITH_TIMEOUT(receiver.captured.contains("samples"), 2000);
     m_board->stopStream();
     QTRY_COMPARE_WITH_TIMEOUT(stream.count(), 2, 2000);
     QCOMPARE(stream.at(1).at(0).toBool(), false);
+    // The end of the stream: RTS low again and three NAKs.
+    QVERIFY(!m_board->port()->rts());
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->nakCount(), 3, 2000);
     QVERIFY(m_log->has("Start stream") && m_log->has("RTS=1") && m_log->has("RTS=0") && m_log->has("Stop stream"));
     QVERIFY(m_board->set("A", 1));
+}
+
+void ControlBoardLinkTest::unplugUnderTraffic_data()
+{
+    QTest::addColumn<bool>("checkPaused");
+    QTest::newRow("link check on") << false;
+    QTest::newRow("link check paused") << true;
+}
+
+void ControlBoardLinkTest::unplugUnderTraffic()
+{
+    // A request every 100 ms keeps the idle clock from ever running out; the
+    // port's own error must start the reconnect all the same.
+    QFETCH(bool, checkPaused);
+    connectBoard();
+    m_board->setLinkCheckPaused(checkPaused);
+    QSignalSpy disconnected(m_board, &ControlBoard::signal_disconnected);
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(m_board->set("A", i));
+        QTest::qWait(100);
+    }
+    QElapsedTimer sinceUnplug;
+    std::atomic<qint64> noticedAfter{-1};
+    // Taken in the link thread, the moment the reconnect begins.
+    connect(m_board, &ControlBoard::signal_try_reconnect, m_board,
+            [&] { noticedAfter.store(sinceUnplug.elapsed()); }, Qt::DirectConnection);
+    sinceUnplug.start();
+    m_sim->stop();
+    while (sinceUnplug.elapsed() < 3000 && noticedAfter.load() < 0) {
+        m_board->set("A", 9);
+        QTest::qWait(100);
+    }
+    QVERIFY2(noticedAfter.load() >= 0 && noticedAfter.load() <= 500, qPrintable(QString::number(noticedAfter.load())));
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->has("reconnecting..."), 2000);
+    // Nothing to reconnect to: the attempts fail and the link closes.
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->has("Disconnect due to errors"), 6000);
+    QVERIFY(!m_board->isLinkOpen());
+    QVERIFY(disconnected.count() >= 1);
+    QVERIFY(!m_board->set("A", 10));
+}
+
+void ControlBoardLinkTest::longWriteArrivesWhole()
+{
+    // A command longer than the send buffer: every byte reaches the controller
+    // in order, the line end included, and the next command stays separate.
+    connectBoard();
+    QByteArray command("set X=");
+    for (int i = 0; command.size() < 100000; ++i)
+        command += char('0' + i % 10);
+    QCOMPARE(command.size(), 100000);
+    m_board->setTimeout(5000);
+    QVERIFY(m_board->request(command));
+    QByteArray v;
+    QVERIFY(m_board->get("DIO33", &v));
+    const QList<QByteArray> lines = m_sim->receivedLines();
+    QVERIFY(lines.size() >= 2);
+    QCOMPARE(lines.at(lines.size() - 2), command);
+    QCOMPARE(lines.last(), QByteArray("get DIO33"));
+    QCOMPARE(m_sim->value("X"), command.mid(6));
 }
 
 QTEST_MAIN(ControlBoardLinkTest)

@@ -32,6 +32,9 @@ private slots:
     void errorRequestTrace();
     void zeroTimeouts();
     void lateReplyAndRecovery();
+    void setAndGetTakeOnlyTheirOwnReply_data();
+    void setAndGetTakeOnlyTheirOwnReply();
+    void slowControllerNeverGivesStaleValues();
     void overlongLineAndGarbage();
     void controllerDropsOffMidRequest();
     void setAndGetForms_data();
@@ -265,6 +268,79 @@ void ControlBoardRequestTest::lateReplyAndRecovery()
     m_sim->setValue("Y", "9");
     QVERIFY(m_board->request("get Y", &reply));
     QCOMPARE(reply, QByteArray("Y=9\n"));
+}
+
+void ControlBoardRequestTest::setAndGetTakeOnlyTheirOwnReply_data()
+{
+    QTest::addColumn<bool>("isGet");
+    QTest::addColumn<QByteArray>("scripted");   // the bytes answering the command
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QByteArray>("value");      // get: the value after it ("old" before)
+
+    QTest::newRow("get: other item, then own") << true << QByteArray("AIN1=0\nAIN2=42\n") << true
+                                               << QByteArray("42");
+    QTest::newRow("get: other item only") << true << QByteArray("AIN1=0\n") << false << QByteArray("old");
+    QTest::newRow("get: other item's error, then own") << true << QByteArray("AIN1:err(late)\nAIN2=7\n") << true
+                                                       << QByteArray("7");
+    QTest::newRow("get: own among others") << true << QByteArray("AIN1=1 AIN2=5\n") << true << QByteArray("5");
+    QTest::newRow("set: other item's ok, then own") << false << QByteArray("B:ok\nAIN2:ok\n") << true
+                                                    << QByteArray();
+    QTest::newRow("set: other item's ok only") << false << QByteArray("B:ok\n") << false << QByteArray();
+    QTest::newRow("set: own error after other's ok") << false << QByteArray("B:ok\nAIN2:err(range)\n") << false
+                                                     << QByteArray();
+    QTest::newRow("set: a line naming no item") << false << QByteArray(":ok\n") << true << QByteArray();
+}
+
+void ControlBoardRequestTest::setAndGetTakeOnlyTheirOwnReply()
+{
+    // A reply line that names another item is an earlier command's late reply:
+    // skipped, and the wait goes on for this item's own line.
+    QFETCH(bool, isGet);
+    QFETCH(QByteArray, scripted);
+    QFETCH(bool, result);
+    QFETCH(QByteArray, value);
+    const QByteArray command = isGet ? QByteArray("get AIN2") : QByteArray("set AIN2=3");
+    m_sim->setScriptedReply(command, scripted);
+    connectSerial();
+    m_board->setTimeout(300);
+    QByteArray v("old");
+    if (isGet) {
+        QCOMPARE(m_board->get("AIN2", &v), result);
+        QCOMPARE(v, value);
+    } else {
+        QCOMPARE(m_board->set("AIN2", QByteArray("3")), result);
+    }
+    // A raw request keeps taking whatever line comes first.
+    QTest::qWait(100);
+    QByteArray reply;
+    m_board->request(command, &reply);
+    QCOMPARE(reply, scripted.left(scripted.indexOf('\n') + 1));
+}
+
+void ControlBoardRequestTest::slowControllerNeverGivesStaleValues()
+{
+    // Every reply comes 150 ms after its command, with a 100 ms time-out: a get
+    // either fails or returns its own item's value, never the previous one's.
+    for (int i = 1; i <= 4; ++i)
+        m_sim->setValue("AIN" + QByteArray::number(i), QByteArray::number(i * 100));
+    connectSerial();
+    m_board->setTimeout(100);
+    m_sim->setReplyDelay(150);
+    for (int round = 0; round < 12; ++round) {
+        const int i = round % 4 + 1;
+        QByteArray v("none");
+        if (m_board->get(QStringLiteral("AIN%1").arg(i), &v)) {
+            QCOMPARE(v, QByteArray::number(i * 100));
+        } else {
+            QVERIFY(v == "none");
+        }
+    }
+    m_sim->setReplyDelay(0);
+    m_board->setTimeout(1000);
+    QTest::qWait(300);
+    QByteArray v;
+    QVERIFY(m_board->get("AIN3", &v));
+    QCOMPARE(v, QByteArray("300"));
 }
 
 void ControlBoardRequestTest::overlongLineAndGarbage()

@@ -42,6 +42,7 @@ private slots:
     void disconnectedLinkAnswersErr();
     void nestedRequestsKeepTheirBuffers();
     void manyConnectionsLeaveNothingBehind();
+    void queuedClientGoneIsDropped();
     void nestedShutdownWaitsForOuterRequest();   // last: ends the core
 
 private:
@@ -274,16 +275,35 @@ void LocalServerSocketTest::disconnectedLinkAnswersErr()
 
 void LocalServerSocketTest::nestedRequestsKeepTheirBuffers()
 {
+    // A connection that comes while another one's request waits is not served
+    // inside that wait: it waits its turn, and each gets its own replies.
     m_board->stopOnNested = true;
-    StandInApplet::waitSawNested = false;
-    const QStringList out = client({QStringLiteral("c1"), QStringLiteral("s1:") + hex("set\tBoard.A\ti1\nrun\tBoard.Wait\ti3000\nget\tBoard.B\n"),
+    StandInApplet::waitSawNested = true;
+    const QStringList out = client({QStringLiteral("c1"),
+                                    QStringLiteral("s1:") + hex("set\tBoard.A\ti1\nset\tBoard.B\ti7\nrun\tBoard.Wait\ti1000\nget\tBoard.B\n"),
                                     QStringLiteral("w:300"), QStringLiteral("c2"),
                                     QStringLiteral("s2:") + hex("set\tBoard.B\ti3\nget\tBoard.B\n"),
-                                    QStringLiteral("r2:300"), QStringLiteral("r1:3500")});
-    // The second connection is served completely while the first waits, and
-    // the first one's replies are its own.
-    QCOMPARE(out, (QStringList{QStringLiteral("r2:") + hex("ok\ni3"), QStringLiteral("r1:") + hex("ok\nswaitedi3")}));
-    QVERIFY(StandInApplet::waitSawNested);
+                                    QStringLiteral("r1:1500"), QStringLiteral("r2:500")});
+    QCOMPARE(out, (QStringList{QStringLiteral("r1:") + hex("ok\nok\nswaitedi7"), QStringLiteral("r2:") + hex("ok\ni3")}));
+    QVERIFY(!StandInApplet::waitSawNested);
+}
+
+void LocalServerSocketTest::queuedClientGoneIsDropped()
+{
+    m_board->stopOnNested = false;
+    const int setsBefore = m_board->setCount;
+    // The second client sends a set while the first one's request runs, and
+    // leaves before its turn: its command is never run. The third one, still
+    // there, is served after the first.
+    const QStringList out = client({QStringLiteral("c1"), QStringLiteral("s1:") + hex("run\tBoard.Wait\ti800\n"),
+                                    QStringLiteral("w:200"), QStringLiteral("c2"),
+                                    QStringLiteral("s2:") + hex("set\tBoard.A\ti42\n"), QStringLiteral("w:50"),
+                                    QStringLiteral("x2"), QStringLiteral("c3"),
+                                    QStringLiteral("s3:") + hex("get\tBoard.A\n"),
+                                    QStringLiteral("r1:1500"), QStringLiteral("r3:500")});
+    QCOMPARE(out.value(0), QStringLiteral("r1:") + hex("swaited"));
+    QCOMPARE(out.value(1), QStringLiteral("r3:") + hex("i5"));
+    QCOMPARE(m_board->setCount, setsBefore);
 }
 
 void LocalServerSocketTest::manyConnectionsLeaveNothingBehind()
@@ -309,8 +329,9 @@ void LocalServerSocketTest::nestedShutdownWaitsForOuterRequest()
     const QStringList out = client({QStringLiteral("c1"), QStringLiteral("s1:") + hex("run\tBoard.Wait\ti800\n"),
                                     QStringLiteral("w:200"), QStringLiteral("c2"),
                                     QStringLiteral("s2:") + hex("run\tMAINAPP.shutdown\n"),
-                                    QStringLiteral("r2:300"), QStringLiteral("r1:2000")});
-    QCOMPARE(out, (QStringList{QStringLiteral("r2:") + hex("i1"), QStringLiteral("r1:") + hex("swaited")}));
+                                    QStringLiteral("r1:2000"), QStringLiteral("r2:500")});
+    // The shutdown's connection waited for the first one's request to return.
+    QCOMPARE(out, (QStringList{QStringLiteral("r1:") + hex("swaited"), QStringLiteral("r2:") + hex("i1")}));
     // Inside the outer request nothing was taken down.
     QVERIFY(!StandInApplet::waitSawNested);
     QVERIFY(StandInApplet::boardAliveAfterWait);

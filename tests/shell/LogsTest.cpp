@@ -9,12 +9,15 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "controller/ControlBoard.h"
 #include "platform/ToneSink.h"
 #include "shell/LogText.h"
 #include "shell/Logs.h"
+#include "platform/ProgramGlobals.h"
+#include "platform/SettingsFile.h"
 
 namespace {
 
@@ -98,11 +101,16 @@ private slots:
     void windowLayout();
     void newestLineShownFromItsStartAndHighlighted();
     void readOnlyViewHasNoHighlight();
+    void lineLimit_data();
+    void lineLimit();
+    void longLinesShownCut_data();
+    void longLinesShownCut();
 
 private:
     void feed(const Lines& lines);
 
     RecordingSink sink;
+    QTemporaryDir workDir;   // the settings file lives in the working directory
     ControlBoard* link = nullptr;
     OtherSender other;
     Logs* logs = nullptr;
@@ -110,6 +118,9 @@ private:
 
 void LogsTest::initTestCase()
 {
+    QVERIFY(workDir.isValid());
+    QVERIFY(QDir::setCurrent(workDir.path()));
+    chipName = QStringLiteral("KDR3318");
     ToneSink::setInstance(&sink);
     link = new ControlBoard;
 }
@@ -399,6 +410,71 @@ void LogsTest::readOnlyViewHasNoHighlight()
     view.setReadOnly(true);
     view.appendLine("b");
     QTRY_COMPARE(view.extraSelections().size(), 0);
+}
+
+void LogsTest::lineLimit_data()
+{
+    QTest::addColumn<QVariant>("setting");   // invalid: no such key in the file
+    QTest::addColumn<int>("limit");
+    QTest::newRow("no setting: the default") << QVariant() << 20000;
+    QTest::newRow("set to 5") << QVariant(5) << 5;
+    QTest::newRow("zero would be unbounded: the default") << QVariant(0) << 20000;
+    QTest::newRow("unreadable: the default") << QVariant(QStringLiteral("many")) << 20000;
+}
+
+void LogsTest::lineLimit()
+{
+    QFETCH(QVariant, setting);
+    QFETCH(int, limit);
+    if (setting.isValid())
+        setSetting(QStringLiteral("General"), QStringLiteral("log_max_lines"), setting);
+    else
+        removeSetting(QStringLiteral("General"), QStringLiteral("log_max_lines"));
+    QVERIFY(logs->init());
+    QCOMPARE(logs->maxLines(), limit);
+    // The key is in the file for the user to change.
+    QVERIFY(getSetting(QStringLiteral("General"), QStringLiteral("log_max_lines"), QVariant()).isValid());
+
+    const int fed = qMin(limit, 50) + 7;
+    for (int i = 0; i < fed; ++i)
+        logs->slot_addLog(3, QStringLiteral("w%1").arg(i));
+    // The newest lines stay, the oldest leave the view; every line counted.
+    const QStringList shown = shownLines(*logs);
+    QCOMPARE(shown.size(), qMin(fed, limit));
+    QCOMPARE(shown.last(), QStringLiteral("w%1").arg(fed - 1));
+    QCOMPARE(shown.first(), QStringLiteral("w%1").arg(fed - shown.size()));
+    QCOMPARE(logs->warningCount(), fed);
+    removeSetting(QStringLiteral("General"), QStringLiteral("log_max_lines"));
+}
+
+void LogsTest::longLinesShownCut_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    const QString x2000(2000, QLatin1Char('x'));
+    const QString marker = QStringLiteral(" ... [cut: %1 characters]");
+    QTest::newRow("warning of 2000 kept whole") << 3 << x2000 << x2000;
+    QTest::newRow("warning of 2001 cut") << 3 << x2000 + QLatin1Char('y') << x2000 + marker.arg(2001);
+    QTest::newRow("sent line cut") << 2 << QString(5000, QLatin1Char('s')) << QString(2000, QLatin1Char('s')) + marker.arg(5000);
+    QTest::newRow("received line cut") << 1 << QString(3000, QLatin1Char('r')) << QString(2000, QLatin1Char('r')) + marker.arg(3000);
+    const QString tagged = QString(1995, QLatin1Char('a')) + QStringLiteral("<font color=red>b</font>") + QString(100, QLatin1Char('c'));
+    QTest::newRow("never inside a tag") << 3 << tagged << QString(1995, QLatin1Char('a')) + marker.arg(tagged.size());
+    const QString entity = QString(1998, QLatin1Char('a')) + QStringLiteral("&lt;") + QString(100, QLatin1Char('c'));
+    QTest::newRow("never inside an entity") << 3 << entity << QString(1998, QLatin1Char('a')) + marker.arg(entity.size());
+    QTest::newRow("error lines are not cut") << 4 << QString(2500, QLatin1Char('e')) << QString(2500, QLatin1Char('e'));
+}
+
+void LogsTest::longLinesShownCut()
+{
+    QFETCH(int, level);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    logs->hornButton()->setChecked(false);
+    logs->dockWindow->show();
+    logs->slot_addLog(level, text);
+    QCOMPARE(shownLines(*logs), QStringList{shown});
 }
 
 QTEST_MAIN(LogsTest)

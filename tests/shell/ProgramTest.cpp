@@ -45,8 +45,12 @@ private slots:
     void endsOnSignal();
     void runScriptNamesPrograms();
     void shutdownRightAfterStart();
+    void openAsSoonAsListening();
+    void twoClientsGetTheirOwnReplies();
 
 private:
+    // Starts the program without waiting for it.
+    bool launchProgram(bool withRuntimeDir = true);
     // Starts the program; the socket lies in the runtime directory, or in the
     // temporary one when the environment names no runtime directory.
     bool startProgram(bool withRuntimeDir = true);
@@ -78,7 +82,7 @@ void ProgramTest::cleanup()
     m_program.reset();
 }
 
-bool ProgramTest::startProgram(bool withRuntimeDir)
+bool ProgramTest::launchProgram(bool withRuntimeDir)
 {
     m_program = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -96,7 +100,12 @@ bool ProgramTest::startProgram(bool withRuntimeDir)
     m_program->setWorkingDirectory(m_dir.path());
     m_program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_program->start(qEnvironmentVariable("KDR_BINARY_DIR") + QStringLiteral("/src/KDR3318"), {});
-    if (!m_program->waitForStarted(10000))
+    return m_program->waitForStarted(10000);
+}
+
+bool ProgramTest::startProgram(bool withRuntimeDir)
+{
+    if (!launchProgram(withRuntimeDir))
         return false;
     // Ready once the command socket answers.
     QElapsedTimer clock;
@@ -147,16 +156,17 @@ void ProgramTest::scriptSession()
 void ProgramTest::mockupWhileServing()
 {
     QVERIFY(startProgram());
-    // The mock-up connection waits for its confirmation box; the program keeps
-    // serving other clients meanwhile.
+    // The mock-up connection waits for its confirmation box. Requests of other
+    // clients wait behind it rather than running inside it; the program stays
+    // alive meanwhile.
     QLocalSocket opener;
     opener.connectToServer(m_socket);
     QVERIFY(opener.waitForConnected(3000));
     opener.write("run\tMAINAPP.open\tsmockup\n");
     opener.flush();
     QTest::qWait(500);
-    QCOMPARE(exchange(m_socket, "run\tMAINAPP.is_opened\n"), QByteArray("i0"));
-    QCOMPARE(exchange(m_socket, "run\tSpiRaw.NoSuchFunction\n"), QByteArray("i0"));
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.is_opened\n", 500, 1000), QByteArray());
+    QCOMPARE(exchange(m_socket, "run\tSpiRaw.NoSuchFunction\n", 500, 500), QByteArray());
     QVERIFY(m_program->state() == QProcess::Running);
 }
 
@@ -248,6 +258,61 @@ void ProgramTest::shutdownRightAfterStart()
     QVERIFY(m_program->waitForFinished(20000));
     QCOMPARE(m_program->exitCode(), 0);
     QVERIFY(!QFileInfo::exists(m_socket));
+}
+
+void ProgramTest::openAsSoonAsListening()
+{
+    // A client that connects the moment the socket appears, while the program
+    // is still starting (scanning its ports), is served once start-up is over:
+    // the port opens.
+    QVERIFY(launchProgram());
+    QLocalSocket socket;
+    QElapsedTimer clock;
+    clock.start();
+    bool connected = false;
+    while (!connected && clock.elapsed() < 60000 && m_program->state() == QProcess::Running) {
+        socket.connectToServer(m_socket);
+        connected = socket.waitForConnected(50);
+        if (!connected)
+            QTest::qWait(5);
+    }
+    QVERIFY(connected);
+    socket.write("run\tMAINAPP.open\tsCOM3\n");
+    socket.flush();
+    QByteArray reply;
+    int wait = 30000;
+    while (socket.waitForReadyRead(wait)) {
+        reply += socket.readAll();
+        wait = 300;
+    }
+    QCOMPARE(reply, QByteArray("i1"));
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.is_opened\n"), QByteArray("i1"));
+}
+
+void ProgramTest::twoClientsGetTheirOwnReplies()
+{
+    // Two clients at once, each looping a raw controller request with its own
+    // reply: no one ever gets the other's.
+    m_sim->setValue("AIN1", "1111");
+    m_sim->setValue("AIN2", "2222");
+    QVERIFY(startProgram());
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.open\tsCOM3\n"), QByteArray("i1"));
+    const QString script = qEnvironmentVariable("KDR_SOURCE_DIR") + QStringLiteral("/tests/shell/pipe_client.py");
+    auto loop = [this, &script](const QByteArray& name, const QByteArray& value) {
+        auto* client = new QProcess(this);
+        const QByteArray request = "run\tMAINAPP.write\tsget " + name + "\n";
+        const QByteArray reply = "x" + QByteArray(name + "=" + value + "\n").toHex();
+        client->start(QStringLiteral("python3"),
+                      {script, m_socket, QStringLiteral("loop:150:%1:%2")
+                                             .arg(QString::fromLatin1(request.toHex()), QString::fromLatin1(reply.toHex()))});
+        return client;
+    };
+    QProcess* first = loop("AIN1", "1111");
+    QProcess* second = loop("AIN2", "2222");
+    QVERIFY(first->waitForFinished(90000));
+    QVERIFY(second->waitForFinished(90000));
+    QCOMPARE(first->readAllStandardOutput().trimmed(), QByteArray("loop:ok"));
+    QCOMPARE(second->readAllStandardOutput().trimmed(), QByteArray("loop:ok"));
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)

@@ -1,6 +1,7 @@
 #include "support/SimController.h"
 
 #include "controller/BootProtocol.h"
+#include "platform/PosixSerial.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@ namespace {
 const char ENQ = 0x05;
 const char ACK = 0x06;
 const char CAN = 0x18;
+const char NAK = 0x15;
 }
 
 SimController::SimController(const QString& portDir, const QString& comName)
@@ -101,7 +103,7 @@ void SimController::loop()
         if (fds[0].revents & POLLIN) {
             const ssize_t n = ::read(m_master, buffer, sizeof buffer);
             if (n > 0)
-                handleBytes(buffer, int(n));
+                handleBytes(buffer, int(n), PosixSerial::currentRate(m_slave));
         }
     }
 }
@@ -131,11 +133,14 @@ void SimController::sendRaw(const QByteArray& bytes)
         writeOut(bytes);
 }
 
-void SimController::handleBytes(const char* data, int n)
+void SimController::handleBytes(const char* data, int n, int rate)
 {
     for (int i = 0; i < n; ++i) {
         const char c = data[i];
+        if (c == NAK)
+            m_nakCount.fetch_add(1);
         if (c == CAN) {
+            m_canCount.fetch_add(1);
             if (++m_canRun == 6) {
                 m_resetCount.fetch_add(1);
                 m_canRun = 0;
@@ -151,10 +156,12 @@ void SimController::handleBytes(const char* data, int n)
             }
             bool answer;
             int delay;
+            char answerByte;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 answer = m_ack && !m_silent;
                 delay = m_delayMs;
+                answerByte = m_enqAnswer;
             }
             if (answer) {
                 if (delay > 0)
@@ -162,7 +169,7 @@ void SimController::handleBytes(const char* data, int n)
                 if (!m_running.load())
                     return;   // stopped meanwhile: a controller that is gone answers nothing
                 std::lock_guard<std::mutex> lock(m_mutex);
-                writeOut(m_ackPrefix + QByteArray(1, ACK));
+                writeOut(m_ackPrefix + QByteArray(1, answerByte));
             }
             continue;
         }
@@ -171,6 +178,10 @@ void SimController::handleBytes(const char* data, int n)
             m_partial.clear();
             if (line.endsWith('\r'))
                 line.chop(1);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_receivedRates.append(rate);
+            }
             handleLine(line);
             continue;
         }
@@ -376,6 +387,23 @@ void SimController::setLineEnd(const QByteArray& eol)
     m_eol = eol;
 }
 
+void SimController::setEnqAnswer(char byte)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_enqAnswer = byte;
+}
+
+QList<int> SimController::receivedLineRates() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_receivedRates;
+}
+
+int SimController::lineRate() const
+{
+    return PosixSerial::currentRate(m_slave);
+}
+
 void SimController::setLogFile(const QString& path)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -392,6 +420,7 @@ void SimController::clearReceived()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_received.clear();
+    m_receivedRates.clear();
 }
 
 QList<SimController::FlashBlock> SimController::flashBlocks() const

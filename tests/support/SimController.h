@@ -4,7 +4,7 @@
 // that directory and the program opens the simulated controller like a board.
 //
 // Protocol served (lines end at LF; a CR before it is dropped):
-//   ENQ (0x05)            -> ACK (0x06), unless acks are off
+//   ENQ (0x05)            -> ACK (0x06), unless acks are off (or another answer is set)
 //   six CAN (0x18)        -> counted as a controller reset
 //   "*IDN?"               -> the identification line
 //   ""                    -> an empty reply line
@@ -62,6 +62,9 @@ public:
     void setExtraReplyLines(int n);
     // Bytes sent just before every ACK (a stray byte on the line).
     void setAckPrefix(const QByteArray& bytes);
+    // The byte ENQ is answered with (ACK unless changed): a controller that
+    // answers the link check wrongly.
+    void setEnqAnswer(char byte);
     // Bytes put in front of every reply line (e.g. garbage).
     void setReplyPrefix(const QByteArray& bytes);
     // "\n" by default; "\r\n" gives CR LF replies.
@@ -76,9 +79,17 @@ public:
 
     // --- what came ---------------------------------------------------------
     QList<QByteArray> receivedLines() const;   // without their line ends
+    // The line speed the program's side of the line was set to when the bytes
+    // of each received line came (the last one's), in the order of
+    // receivedLines(); read from the pty's slave side.
+    QList<int> receivedLineRates() const;
+    // The line speed in force on the program's side now, or -1.
+    int lineRate() const;
     void clearReceived();
     int enqCount() const { return m_enqCount.load(); }
     int resetCount() const { return m_resetCount.load(); }
+    int nakCount() const { return m_nakCount.load(); }   // NAK (0x15) bytes
+    int canCount() const { return m_canCount.load(); }   // CAN (0x18) bytes
     int baudRate() const { return m_baudRate.load(); }
     QList<FlashBlock> flashBlocks() const;
     // Waits until a line starting with `prefix` came (true) or timeoutMs passed.
@@ -103,7 +114,7 @@ public:
 
 private:
     void loop();
-    void handleBytes(const char* data, int n);
+    void handleBytes(const char* data, int n, int rate);
     void handleLine(QByteArray line);
     void reply(const QByteArray& text);
     void writeOut(const QByteArray& bytes);
@@ -128,6 +139,8 @@ private:
     int m_extraLines = 0;
     QByteArray m_prefix;
     QByteArray m_ackPrefix;
+    char m_enqAnswer = 0x06;
+    QList<int> m_receivedRates;
     QByteArray m_eol = "\n";
     QByteArray m_idn = "Quorvex,GENERIC,0x10470,Mon Sep 23 10:00:00 2024";
     QHash<QByteArray, QByteArray> m_values;
@@ -141,6 +154,8 @@ private:
     int m_canRun = 0;
     std::atomic<int> m_enqCount{0};
     std::atomic<int> m_resetCount{0};
+    std::atomic<int> m_nakCount{0};
+    std::atomic<int> m_canCount{0};
     std::atomic<int> m_baudRate{115200};
 
     int m_flashLineCount = 0;

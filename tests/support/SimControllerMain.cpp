@@ -1,7 +1,8 @@
-// kdr_simcontroller PORT_DIR COM_NAME [IDENTIFICATION [LINES_FILE]]
+// kdr_simcontroller PORT_DIR COM_NAME [IDENTIFICATION [LINES_FILE [REPLY_DELAY_MS]]]
 // Serves the simulated controller on a pseudo-terminal linked as
 // PORT_DIR/COM_NAME until SIGTERM or SIGINT; prints "ready" once the link
-// exists. Every line it receives is appended to LINES_FILE when given.
+// exists. Every line it receives is appended to LINES_FILE when given (an
+// empty argument: none); every reply goes out REPLY_DELAY_MS late when given.
 #include "support/SimController.h"
 
 #include <csignal>
@@ -11,7 +12,8 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PORT_DIR COM_NAME [IDENTIFICATION [LINES_FILE]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PORT_DIR COM_NAME [IDENTIFICATION [LINES_FILE [REPLY_DELAY_MS]]]\n",
+                     argv[0]);
         return 2;
     }
     sigset_t set;
@@ -23,8 +25,10 @@ int main(int argc, char** argv)
     SimController sim(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
     if (argc > 3 && argv[3][0])
         sim.setIdentification(QByteArray(argv[3]));
-    if (argc > 4)
+    if (argc > 4 && argv[4][0])
         sim.setLogFile(QString::fromLocal8Bit(argv[4]));
+    if (argc > 5)
+        sim.setReplyDelay(QByteArray(argv[5]).toInt());
     if (!sim.start()) {
         std::fprintf(stderr, "cannot create the simulated controller\n");
         return 1;
