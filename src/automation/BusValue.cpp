@@ -4,14 +4,12 @@
 #include <QDBusSignature>
 #include <QMetaType>
 
-bool BusValue::fromBus(const QVariant& argument, QVariant* value, QString* error)
+namespace {
+
+// The types that travel as themselves inside a D-Bus variant (i, u, x, t, d, b, s, ay).
+bool hasDirectMapping(int typeId)
 {
-    if (argument.typeId() != qMetaTypeId<QDBusVariant>()) {
-        *error = QStringLiteral("the argument is not a variant");
-        return false;
-    }
-    const QVariant inner = qvariant_cast<QDBusVariant>(argument).variant();
-    switch (inner.typeId()) {
+    switch (typeId) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -20,10 +18,24 @@ bool BusValue::fromBus(const QVariant& argument, QVariant* value, QString* error
     case QMetaType::Bool:
     case QMetaType::QString:
     case QMetaType::QByteArray:
-        *value = inner;
         return true;
     default:
-        break;
+        return false;
+    }
+}
+
+} // namespace
+
+bool BusValue::fromBus(const QVariant& argument, QVariant* value, QString* error)
+{
+    if (argument.typeId() != qMetaTypeId<QDBusVariant>()) {
+        *error = QStringLiteral("the argument is not a variant");
+        return false;
+    }
+    const QVariant inner = qvariant_cast<QDBusVariant>(argument).variant();
+    if (hasDirectMapping(inner.typeId())) {
+        *value = inner;
+        return true;
     }
     if (inner.typeId() == QMetaType::QVariantList && inner.toList().isEmpty()) {
         *value = QVariant();
@@ -78,21 +90,12 @@ bool BusValue::toBus(const QVariant& value, QDBusVariant* out, QString* error)
         *out = empty();
         return true;
     }
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Bool:
-    case QMetaType::QString:
-    case QMetaType::QByteArray:
+    if (hasDirectMapping(value.typeId())) {
         *out = QDBusVariant(value);
         return true;
-    default:
-        *error = QStringLiteral("the result type %1 has no D-Bus mapping").arg(QString::fromLatin1(value.typeName()));
-        return false;
     }
+    *error = QStringLiteral("the result type %1 has no D-Bus mapping").arg(QString::fromLatin1(value.typeName()));
+    return false;
 }
 
 QDBusVariant BusValue::empty()

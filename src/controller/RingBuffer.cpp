@@ -62,23 +62,8 @@ int RingBuffer::writeChecked(const char* data, int length)
 
 int RingBuffer::read(char* destination, int length)
 {
-    if (!destination || length <= 0)
-        return 0;
-    const int n = qMin(length, m_count);
-    if (n <= 0)
-        return 0;
-    const int tail = m_capacity - m_readPos;
-    if (n <= tail) {
-        std::memcpy(destination, m_storage + m_readPos, size_t(n));
-        m_readPos += n;
-        if (m_readPos == m_capacity)
-            m_readPos = 0;
-    } else {
-        std::memcpy(destination, m_storage + m_readPos, size_t(tail));
-        std::memcpy(destination + tail, m_storage, size_t(n - tail));
-        m_readPos = n - tail;
-    }
-    m_count -= n;
+    const int n = peek(destination, length);
+    discard(n);
     return n;
 }
 
