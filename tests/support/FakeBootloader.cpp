@@ -2,15 +2,6 @@
 
 #include "controller/BootProtocol.h"
 
-#include <QFile>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
 namespace {
 const char SOH = 0x01;
 const char EOT = 0x04;
@@ -23,8 +14,7 @@ quint32 byteAt(const QByteArray& data, int i)
 }
 
 FakeBootloader::FakeBootloader(const QString& portDir, const QString& comName)
-    : m_portDir(portDir)
-    , m_comName(comName)
+    : PtyPeer(portDir, comName)
     , m_flash(FlashSize, char(0xFF))
 {
 }
@@ -34,68 +24,10 @@ FakeBootloader::~FakeBootloader()
     stop();
 }
 
-QString FakeBootloader::linkPath() const
+void FakeBootloader::received(const char* data, int n)
 {
-    return m_portDir + QLatin1Char('/') + m_comName;
-}
-
-bool FakeBootloader::start()
-{
-    char name[256] = {0};
-    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
-        return false;
-    m_slavePath = QString::fromLocal8Bit(name);
-    struct termios tio;
-    if (::tcgetattr(m_slave, &tio) == 0) {
-        ::cfmakeraw(&tio);
-        ::tcsetattr(m_slave, TCSANOW, &tio);
-    }
-    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
-    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
-    QFile::remove(linkPath());
-    if (!QFile::link(m_slavePath, linkPath()))
-        return false;
-    m_running.store(true);
-    m_thread = std::thread([this] { loop(); });
-    return true;
-}
-
-void FakeBootloader::stop()
-{
-    if (m_thread.joinable()) {
-        m_running.store(false);
-        const char c = 'x';
-        (void)::write(m_wake[1], &c, 1);
-        m_thread.join();
-    }
-    for (int* fd : {&m_master, &m_slave, &m_wake[0], &m_wake[1]}) {
-        if (*fd >= 0)
-            ::close(*fd);
-        *fd = -1;
-    }
-    if (!m_slavePath.isEmpty())
-        QFile::remove(linkPath());
-}
-
-void FakeBootloader::loop()
-{
-    char buffer[4096];
-    while (m_running.load()) {
-        struct pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        const int r = ::poll(fds, 2, 200);
-        if (r < 0 && errno != EINTR)
-            break;
-        if (fds[1].revents)
-            break;
-        if (fds[0].revents & POLLIN) {
-            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-            for (ssize_t i = 0; i < n; ++i)
-                handleByte(buffer[i]);
-        }
-    }
+    for (int i = 0; i < n; ++i)
+        handleByte(data[i]);
 }
 
 void FakeBootloader::handleByte(char c)
@@ -104,8 +36,7 @@ void FakeBootloader::handleByte(char c)
         std::unique_lock<std::mutex> lock(m_mutex);
         if (c == 0x05 && m_ackEnq) {
             lock.unlock();
-            const char ack = 0x06;
-            (void)::write(m_master, &ack, 1);
+            writeOut(QByteArray(1, 0x06));
             return;
         }
         if (c == SOH) {
@@ -170,20 +101,7 @@ void FakeBootloader::send(const QByteArray& bytes)
         std::lock_guard<std::mutex> lock(m_mutex);
         out = m_prefix + bytes;
     }
-    int done = 0;
-    int spins = 0;
-    while (done < out.size() && spins < 1000) {
-        const ssize_t n = ::write(m_master, out.constData() + done, size_t(out.size() - done));
-        if (n > 0) {
-            done += int(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            struct pollfd p{m_master, POLLOUT, 0};
-            ::poll(&p, 1, 10);
-            ++spins;
-        } else {
-            break;
-        }
-    }
+    writeOut(out);
 }
 
 void FakeBootloader::handleFrame(const QByteArray& body)

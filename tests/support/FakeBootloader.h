@@ -14,23 +14,21 @@
 //                         answered as frame 4 with the CRC low byte first
 //   5 jump             -> counted, no answer
 // Faults can be switched on from the test thread while it runs.
+#include "support/PtyPeer.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
-#include <atomic>
 #include <mutex>
-#include <thread>
 
-class FakeBootloader
+class FakeBootloader : public PtyPeer
 {
 public:
     struct Frame { char command; QByteArray payload; };
 
     FakeBootloader(const QString& portDir, const QString& comName = QStringLiteral("COM5"));
-    ~FakeBootloader();
-    bool start();
-    void stop();
+    ~FakeBootloader() override;
 
     // --- faults --------------------------------------------------------------
     void setAnswerBootInfo(bool on);          // off: command 1 gets no answer
@@ -49,7 +47,6 @@ public:
     int jumps() const;
     // Bytes of the fake's flash from this address (0x9D000000 is offset 0).
     QByteArray flash(quint32 address, int length) const;
-    QString linkPath() const;
 
     static quint16 crc16(const QByteArray& data);      // bit by bit
     static QByteArray frame(char command, const QByteArray& payload);
@@ -57,21 +54,14 @@ public:
     static constexpr quint32 FlashBase = 0x9D000000u;
     static constexpr int FlashSize = 0x500000;
 
+protected:
+    void received(const char* data, int n) override;
+
 private:
-    void loop();
     void handleByte(char c);
     void handleFrame(const QByteArray& body);
     void program(const QByteArray& records);
     void send(const QByteArray& bytes);
-
-    QString m_portDir;
-    QString m_comName;
-    QString m_slavePath;
-    int m_master = -1;
-    int m_slave = -1;
-    int m_wake[2] = {-1, -1};
-    std::thread m_thread;
-    std::atomic<bool> m_running{false};
 
     mutable std::mutex m_mutex;
     bool m_answerBootInfo = true;

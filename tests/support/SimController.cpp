@@ -6,13 +6,7 @@
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
 #include <chrono>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 const char ENQ = 0x05;
@@ -22,8 +16,7 @@ const char NAK = 0x15;
 }
 
 SimController::SimController(const QString& portDir, const QString& comName)
-    : m_portDir(portDir)
-    , m_comName(comName)
+    : PtyPeer(portDir, comName)
 {
 }
 
@@ -32,104 +25,15 @@ SimController::~SimController()
     stop();
 }
 
-QString SimController::linkPath() const
+void SimController::received(const char* data, int n)
 {
-    return m_portDir + QLatin1Char('/') + m_comName;
-}
-
-bool SimController::start()
-{
-    if (m_running.load())
-        return true;
-    char name[256] = {0};
-    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
-        return false;
-    m_slavePath = QString::fromLocal8Bit(name);
-    // Raw on both sides until the program sets its own mode. The simulator keeps
-    // its own slave descriptor open, so the master never sees the hang-up (EIO)
-    // when the program closes and reopens the port.
-    struct termios tio;
-    if (::tcgetattr(m_slave, &tio) == 0) {
-        ::cfmakeraw(&tio);
-        ::tcsetattr(m_slave, TCSANOW, &tio);
-    }
-    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
-    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        ::close(m_master);
-        ::close(m_slave);
-        m_master = m_slave = -1;
-        return false;
-    }
-    QFile::remove(linkPath());
-    if (!QFile::link(m_slavePath, linkPath())) {
-        stop();
-        return false;
-    }
-    m_running.store(true);
-    m_thread = std::thread([this] { loop(); });
-    return true;
-}
-
-void SimController::stop()
-{
-    if (m_thread.joinable()) {
-        m_running.store(false);
-        const char c = 'x';
-        (void)::write(m_wake[1], &c, 1);
-        m_thread.join();
-    }
-    m_running.store(false);
-    for (int* fd : {&m_master, &m_slave, &m_wake[0], &m_wake[1]}) {
-        if (*fd >= 0)
-            ::close(*fd);
-        *fd = -1;
-    }
-    if (!m_slavePath.isEmpty())
-        QFile::remove(linkPath());
-}
-
-void SimController::loop()
-{
-    char buffer[4096];
-    while (m_running.load()) {
-        struct pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        const int r = ::poll(fds, 2, 200);
-        if (r < 0 && errno != EINTR)
-            break;
-        if (fds[1].revents)
-            break;
-        if (fds[0].revents & POLLIN) {
-            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-            if (n > 0)
-                handleBytes(buffer, int(n), PosixSerial::currentRate(m_slave));
-        }
-    }
-}
-
-void SimController::writeOut(const QByteArray& bytes)
-{
-    int done = 0;
-    int spins = 0;
-    while (done < bytes.size() && spins < 1000) {
-        const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0) {
-            done += int(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            struct pollfd p{m_master, POLLOUT, 0};
-            ::poll(&p, 1, 10);
-            ++spins;
-        } else {
-            break;
-        }
-    }
+    handleBytes(data, n, PosixSerial::currentRate(slaveFd()));
 }
 
 void SimController::sendRaw(const QByteArray& bytes)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_master >= 0)
+    if (masterFd() >= 0)
         writeOut(bytes);
 }
 
@@ -166,7 +70,7 @@ void SimController::handleBytes(const char* data, int n, int rate)
             if (answer) {
                 if (delay > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-                if (!m_running.load())
+                if (!isRunning())
                     return;   // stopped meanwhile: a controller that is gone answers nothing
                 std::lock_guard<std::mutex> lock(m_mutex);
                 writeOut(m_ackPrefix + QByteArray(1, answerByte));
@@ -219,7 +123,7 @@ void SimController::handleLine(QByteArray line)
             lock.unlock();
             if (delay > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-            if (m_running.load())
+            if (isRunning())
                 sendRaw(bytes);
             return;
         }
@@ -297,7 +201,7 @@ QByteArray SimController::answerGet(const QByteArray& line)
 
 void SimController::reply(const QByteArray& text)
 {
-    if (!m_running.load())
+    if (!isRunning())
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
     QByteArray out = m_prefix + text + m_eol;
@@ -401,7 +305,7 @@ QList<int> SimController::receivedLineRates() const
 
 int SimController::lineRate() const
 {
-    return PosixSerial::currentRate(m_slave);
+    return PosixSerial::currentRate(slaveFd());
 }
 
 void SimController::setLogFile(const QString& path)

@@ -17,6 +17,8 @@
 // A scripted reply for an exact line replaces all of these.
 // Every reply line ends with the configured line end ("\n" unless changed).
 // Everything can be changed from any thread while it runs.
+#include "support/PtyPeer.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -26,25 +28,15 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 
-class SimController
+class SimController : public PtyPeer
 {
 public:
     struct FlashBlock { quint32 address; QByteArray data; };
 
     // portDir: the directory to create the COM link in (it must exist).
     SimController(const QString& portDir, const QString& comName = QStringLiteral("COM3"));
-    ~SimController();
-
-    bool start();                 // opens the pty, creates the link, starts the thread
-    void stop();                  // ends the thread, closes the pty, removes the link
-    bool isRunning() const { return m_running.load(); }
-
-    QString portDir() const { return m_portDir; }
-    QString comName() const { return m_comName; }
-    QString linkPath() const;     // portDir/comName
-    QString slavePath() const { return m_slavePath; }
+    ~SimController() override;
 
     // --- behaviour ---------------------------------------------------------
     void setAckEnabled(bool on);
@@ -112,24 +104,16 @@ public:
     // Good end-marker lines: the agreed marker at 0x8007FFFC, written "8007fffC".
     int endMarkerCount() const;
 
+protected:
+    void received(const char* data, int n) override;
+
 private:
-    void loop();
     void handleBytes(const char* data, int n, int rate);
     void handleLine(QByteArray line);
     void reply(const QByteArray& text);
-    void writeOut(const QByteArray& bytes);
     QByteArray answerSet(const QByteArray& line);
     QByteArray answerGet(const QByteArray& line);
     QByteArray answerFlash(const QByteArray& line);
-
-    QString m_portDir;
-    QString m_comName;
-    QString m_slavePath;
-    int m_master = -1;
-    int m_slave = -1;
-    int m_wake[2] = {-1, -1};
-    std::thread m_thread;
-    std::atomic<bool> m_running{false};
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_cond;
