@@ -7,6 +7,7 @@
 #include "controller/Bootloader.h"
 #include "controller/ControlBoard.h"
 #include "support/SimController.h"
+#include "../tests/controller/FirmwareTestSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,30 +23,15 @@
 
 namespace {
 
-QByteArray record(int type, quint16 address, const QByteArray& data)
-{
-    QByteArray bytes;
-    bytes.append(char(data.size()));
-    bytes.append(char(address >> 8));
-    bytes.append(char(address & 0xFF));
-    bytes.append(char(type));
-    bytes.append(data);
-    quint8 sum = 0;
-    for (const char b : std::as_const(bytes))
-        sum = quint8(sum + uchar(b));
-    bytes.append(char(quint8(0x100 - sum)));
-    return ':' + bytes.toHex().toUpper() + "\r\n";
-}
-
 // 64 KiB in 16-byte records from address 0.
 QByteArray image64k()
 {
-    QByteArray text = record(4, 0, QByteArray(2, '\0'));
+    QByteArray text = hexRecord(4, 0, QByteArray(2, '\0'));
     for (int at = 0; at < 65536; at += 16) {
         QByteArray data(16, '\0');
         for (int i = 0; i < 16; ++i)
             data[i] = char((at + i) * 7 % 251);
-        text += record(0, quint16(at), data);
+        text += hexRecord(0, quint16(at), data);
     }
     return text + ":00000001FF\r\n";
 }

@@ -83,7 +83,7 @@ private slots:
     void closeDuringRun();
 
 private:
-    QString writeFile(const QByteArray& text);
+    QString writeFile(const QByteArray& text) { return writeHexFile(m_dir, &m_files, text); }
     QByteArray records23(QByteArray* data) const;
     // Runs the dialog modally; `during` acts inside exec, then the window is closed.
     int runDialog(std::function<void()> during, bool closeAfter = true);
@@ -102,8 +102,7 @@ private:
 void Bootloader2Test::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    for (const char* var : {"KDR_PORT_DIR", "TMPDIR", "XDG_RUNTIME_DIR", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-        qputenv(var, QFile::encodeName(m_dir.path()));
+    useDirectoryForEverything(m_dir.path());
     BootloaderHost::setInstance(&m_host);
 }
 
@@ -125,15 +124,6 @@ void Bootloader2Test::cleanup()
     delete m_board;
     m_board = nullptr;
     m_fake.reset();
-}
-
-QString Bootloader2Test::writeFile(const QByteArray& text)
-{
-    const QString path = m_dir.filePath(QStringLiteral("f%1.hex").arg(++m_files));
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(text);
-    return path;
 }
 
 // An address record, 21 data records of 16 bytes and the end record.

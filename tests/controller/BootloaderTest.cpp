@@ -48,7 +48,7 @@ private slots:
     void restart();
 
 private:
-    QString writeFile(const QByteArray& text);
+    QString writeFile(const QByteArray& text) { return writeHexFile(m_dir, &m_files, text); }
     QPushButton* button(const char* name) const { return m_dialog->findChild<QPushButton*>(name); }
     QString logText() const { return m_dialog->findChild<QPlainTextEdit*>("pteLog")->toPlainText(); }
     int redErrorLines() const { return int(logText().split('\n').count(QStringLiteral("Error"))); }
@@ -64,8 +64,7 @@ private:
 void BootloaderTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    for (const char* var : {"KDR_PORT_DIR", "TMPDIR", "XDG_RUNTIME_DIR", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-        qputenv(var, QFile::encodeName(m_dir.path()));
+    useDirectoryForEverything(m_dir.path());
 }
 
 void BootloaderTest::init()
@@ -85,15 +84,6 @@ void BootloaderTest::cleanup()
     delete m_board;
     m_board = nullptr;
     m_sim.reset();
-}
-
-QString BootloaderTest::writeFile(const QByteArray& text)
-{
-    const QString path = m_dir.filePath(QStringLiteral("f%1.hex").arg(++m_files));
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(text);
-    return path;
 }
 
 void BootloaderTest::window()

@@ -1,13 +1,34 @@
 #pragma once
-// Helpers of the firmware dialog tests: Intel-HEX records built with their
-// checksums, and a user who dismisses every message box and notes its text.
+// Helpers of the firmware dialog tests: the test's own directory for every
+// place a run writes to, Intel-HEX records built with their checksums and
+// written to files, and a user who dismisses every message box and notes its text.
 #include <QApplication>
 #include <QByteArray>
 #include <QAbstractButton>
+#include <QFile>
 #include <QMessageBox>
 #include <QObject>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
+
+// The port directory, the runtime directory (the pipe socket) and the
+// settings all go to `path`, so concurrent runs never meet.
+inline void useDirectoryForEverything(const QString& path)
+{
+    for (const char* var : {"KDR_PORT_DIR", "TMPDIR", "XDG_RUNTIME_DIR", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        qputenv(var, QFile::encodeName(path));
+}
+
+// Writes `text` to a new file "f<n>.hex" in `dir`, counting with `files`.
+inline QString writeHexFile(const QTemporaryDir& dir, int* files, const QByteArray& text)
+{
+    const QString path = dir.filePath(QStringLiteral("f%1.hex").arg(++*files));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(text);
+    return path;
+}
 
 // One record ":CCAAAATT<data>SS" with a correct checksum, upper-case digits.
 inline QByteArray hexRecord(int type, quint16 address, const QByteArray& data)

@@ -204,9 +204,6 @@ private:
 void AppletHelperTest::initTestCase()
 {
     QVERIFY(!g_dir.isEmpty());
-    answerMockupBoxes(this);
-    m_core = MainApp::instance();
-    mainApp = m_core;
     ProgramProfile profile = ProgramProfile::kdr3318();
     profile.createSpiRaw = [this] {
         m_spi = new StandInApplet(QStringLiteral("SpiRaw"), QStringLiteral("SPI Raw"));
@@ -216,9 +213,7 @@ void AppletHelperTest::initTestCase()
         m_fixture = new HelpFixture(QStringLiteral("Fixture"));
         return static_cast<Applet*>(m_fixture);
     };
-    m_core->setProfile(profile);
-    QVERIFY(m_core->init());
-    m_core->start();
+    QVERIFY(startCore(this, profile, &m_core));
     QVERIFY(m_fixture);
     QVERIFY(m_core->mainAppHelp());
     m_core->mainWindow()->resize(900, 700);

@@ -218,3 +218,18 @@ inline ModalAnswerer* answerMockupBoxes(QObject* parent)
     answerer->setParent(parent);
     return answerer;
 }
+
+// Starts the program's core on `profile` the way the program's own start
+// does, with the mock-up boxes answered while `owner` lives. False where
+// init() fails.
+inline bool startCore(QObject* owner, const ProgramProfile& profile, MainApp** core)
+{
+    answerMockupBoxes(owner);
+    *core = MainApp::instance();
+    mainApp = *core;
+    (*core)->setProfile(profile);
+    if (!(*core)->init())
+        return false;
+    (*core)->start();
+    return true;
+}

@@ -36,12 +36,7 @@ void FirmwareMenuTest::initTestCase()
         qputenv(var, QFile::encodeName(g_dir));
     m_sim = new SimController(g_dir + QStringLiteral("/ports"), QStringLiteral("COM3"));
     QVERIFY(m_sim->start());
-    answerMockupBoxes(this);
-    m_core = MainApp::instance();
-    mainApp = m_core;
-    m_core->setProfile(standInProfile(&m_spi, &m_board));
-    QVERIFY(m_core->init());
-    m_core->start();
+    QVERIFY(startCore(this, standInProfile(&m_spi, &m_board), &m_core));
     m_core->controlBoard()->setTimeout(1000);
 }
 

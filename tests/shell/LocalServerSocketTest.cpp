@@ -80,12 +80,7 @@ void LocalServerSocketTest::initTestCase()
 {
     QVERIFY(!g_dir.isEmpty());
     installMessageHandler();
-    answerMockupBoxes(this);
-    m_core = MainApp::instance();
-    mainApp = m_core;
-    m_core->setProfile(standInProfile(&m_spi, &m_board));
-    QVERIFY(m_core->init());
-    m_core->start();
+    QVERIFY(startCore(this, standInProfile(&m_spi, &m_board), &m_core));
     QVERIFY(LocalServer::instance()->isListening());
     QVERIFY(m_core->openPort(QStringLiteral("mockup")));
 }

@@ -84,12 +84,7 @@ void MainAppTest::initTestCase()
     m_sim = new SimController(g_dir + QStringLiteral("/ports"), QStringLiteral("COM3"));
     QVERIFY(m_sim->start());
 
-    answerMockupBoxes(this);
-    m_core = MainApp::instance();
-    mainApp = m_core;
-    m_core->setProfile(standInProfile(&m_spi, &m_board));
-    QVERIFY(m_core->init());
-    m_core->start();
+    QVERIFY(startCore(this, standInProfile(&m_spi, &m_board), &m_core));
     QVERIFY(m_spi && m_board);
     // A loaded machine must not turn the controller's replies into time-outs.
     m_core->controlBoard()->setTimeout(1000);
