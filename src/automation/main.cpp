@@ -2,19 +2,14 @@
 // and the KDR3317B board window, serving the automation object on the session
 // bus.
 #include <QCoreApplication>
-#include <QDateTime>
 
 #include "automation/Board.h"
 #include "automation/Labrig.h"
 #include "automation/LabrigServer.h"
 #include "automation/Registration.h"
+#include "chips/ProgramEntry.h"
 #include "chips/SpiRaw.h"
-#include "platform/ProgramProfile.h"
-#include "shell/Application.h"
-#include "shell/Globals.h"
-#include "shell/LocalServer.h"
-#include "shell/MainApp.h"
-#include "shell/MessageHandler.h"
+#include "platform/ProgramGlobals.h"
 
 namespace {
 
@@ -24,28 +19,6 @@ QStringList argumentList(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         list.append(QString::fromLocal8Bit(argv[i]));
     return list;
-}
-
-// This program's SPI raw-access window: the clock phase "SPICPHA" starting
-// at 1, the clock at 300 kHz within 1..10000, an editable read-back word, a
-// plain form.
-SpiRawVariant spiRawVariant()
-{
-    SpiRawVariant v;
-    v.phaseName = QStringLiteral("SPICPHA");
-    v.phaseCommand = QStringLiteral("CPHA");
-    v.phaseDebugLabel = QStringLiteral("Configure SPI CPHA ");
-    v.phaseLabel = QStringLiteral("SPI CPHA");
-    v.phaseDefault = 1;
-    v.freqDefault = 300;
-    v.freqMinimum = 1;
-    v.freqMaximum = 10000;
-    v.freqDescription = QStringLiteral("SPI Clk. Freq. kHz");
-    v.lockReadBack = false;
-    v.styled = false;
-    v.formHeight = 339;
-    v.confDebugLine = false;
-    return v;
 }
 
 } // namespace
@@ -61,48 +34,22 @@ int main(int argc, char** argv)
         return switches.execute(QCoreApplication::applicationFilePath());
     }
 
-    Application app(argc, argv);
-    // The program ends only through its own paths (close box, MAINAPP
-    // shutdown, quit, the last automation client gone).
-    app.setQuitOnLastWindowClosed(false);
-    app.endOnTerminationSignals();
-    app.setStyleSheet(Application::styleSheetText());
-
-    logFileName = logFileNameFor(QDateTime::currentDateTime());
-    installMessageHandler();
-
-    // Started by the bus: the server runs before anything else.
-    if (switches.activated)
-        LabrigServer::instance()->startServer();
-
-    SpiRaw::setVariant(spiRawVariant());
-
-    ProgramProfile profile = ProgramProfile::kdr3317b();
-    profile.startAutomation = [] {
+    ProgramEntry entry;
+    entry.profile = ProgramProfile::kdr3317b();
+    entry.profile.startAutomation = [] {
         automationObject();
         LabrigServer::instance()->startServer();
     };
-    profile.stopAutomation = [] { LabrigServer::instance()->stopServer(); };
-    profile.createSpiRaw = [] {
-        SpiRaw* spi = new SpiRaw(nullptr);
-        spiRawApplet = spi;
-        return static_cast<Applet*>(spi);
+    entry.profile.stopAutomation = [] { LabrigServer::instance()->stopServer(); };
+    entry.profile.createBoard = [] { return static_cast<Applet*>(new kdr3317b::Board(nullptr)); };
+    entry.beforeInit = [activated = switches.activated] {
+        // Started by the bus: the server runs before anything else.
+        if (activated)
+            LabrigServer::instance()->startServer();
+        SpiRaw::setVariant(SpiRawVariant::kdr3317b());
     };
-    profile.createBoard = [] { return static_cast<Applet*>(new kdr3317b::Board(nullptr)); };
-
-    mainApp = MainApp::instance();
-    mainApp->setProfile(profile);
-    if (!mainApp->init())
-        return 0;
-    mainApp->start();
-    // A shutdown asked for during start-up (a script's, or a signal's) has
-    // already ended what the loop would run for; a quit asked for by a bus
-    // client then ends the loop as soon as it runs.
-    LabrigServer::instance()->mainLoopStarting();
-    const int code = app.terminationRequested() || mainApp->isShutDown() ? 0 : app.exec();
-    mainApp->shutdown();
-    // A socket file outlives its process on this system: the server stops
-    // listening, so the program leaves nothing behind.
-    LocalServer::instance()->shutdown();
-    return code;
+    // A quit asked for by a bus client during start-up ends the loop as soon
+    // as it runs; the last client gone ends the program too.
+    entry.beforeLoop = [] { LabrigServer::instance()->mainLoopStarting(); };
+    return runProgram(argc, argv, entry);
 }

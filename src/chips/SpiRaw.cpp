@@ -80,6 +80,25 @@ SpiRaw::~SpiRaw()
     delete ui;
 }
 
+SpiRawVariant SpiRawVariant::kdr3317b()
+{
+    SpiRawVariant v;
+    v.phaseName = QStringLiteral("SPICPHA");
+    v.phaseCommand = QStringLiteral("CPHA");
+    v.phaseDebugLabel = QStringLiteral("Configure SPI CPHA ");
+    v.phaseLabel = QStringLiteral("SPI CPHA");
+    v.phaseDefault = 1;
+    v.freqDefault = 300;
+    v.freqMinimum = 1;
+    v.freqMaximum = 10000;
+    v.freqDescription = QStringLiteral("SPI Clk. Freq. kHz");
+    v.lockReadBack = false;
+    v.styled = false;
+    v.formHeight = 339;
+    v.confDebugLine = false;
+    return v;
+}
+
 const SpiRawVariant& SpiRaw::variant()
 {
     return currentVariant;

@@ -36,6 +36,11 @@ struct SpiRawVariant
     int formHeight = 342;
     // "SPIConf" writes its closing debug line.
     bool confDebugLine = true;
+
+    // The second program's window: the clock phase "SPICPHA" starting at 1,
+    // the clock at 300 kHz within 1..10000, an editable read-back word, a
+    // plain form.
+    static SpiRawVariant kdr3317b();
 };
 
 class SpiRaw : public Applet

@@ -28,21 +28,7 @@ void SpiRawVariantTest::variantWindow()
     QCOMPARE(SpiRaw::spiFreq().minimum(), 250.0);
     QCOMPARE(SpiRaw::spiFreq().maximum(), 24000.0);
 
-    SpiRawVariant v;
-    v.phaseName = QStringLiteral("SPICPHA");
-    v.phaseCommand = QStringLiteral("CPHA");
-    v.phaseDebugLabel = QStringLiteral("Configure SPI CPHA ");
-    v.phaseLabel = QStringLiteral("SPI CPHA");
-    v.phaseDefault = 1;
-    v.freqDefault = 300;
-    v.freqMinimum = 1;
-    v.freqMaximum = 10000;
-    v.freqDescription = QStringLiteral("SPI Clk. Freq. kHz");
-    v.lockReadBack = false;
-    v.styled = false;
-    v.formHeight = 339;
-    v.confDebugLine = false;
-    SpiRaw::setVariant(v);
+    SpiRaw::setVariant(SpiRawVariant::kdr3317b());
 
     SpiRaw spi;
     QVERIFY(spi.setup());
