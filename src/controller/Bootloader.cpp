@@ -63,7 +63,7 @@ Bootloader::Bootloader(ControlBoard* board, QWidget* parent)
     std::memset(m_image, 0xFF, sizeof m_image);
     buildUi();
     m_defaultExists = QFile::exists(defaultImage);
-    m_pbDefault->setEnabled(m_defaultExists);
+    m_ui.pbDefault->setEnabled(m_defaultExists);
 }
 
 Bootloader::~Bootloader() = default;
@@ -71,20 +71,12 @@ Bootloader::~Bootloader() = default;
 void Bootloader::buildUi()
 {
     m_ui.setupUi(this);
-    m_layout = m_ui.gridLayout;
-    m_picture = m_ui.lbPicture;
-    m_log = m_ui.pteLog;
-    m_pbLoadHex = m_ui.pbLoadHex;
-    m_pbDefault = m_ui.pbDefault;
-    m_pbFlash = m_ui.pbFlash;
-    m_pbRestart = m_ui.pbRestart;
-    m_progress = m_ui.progressBar;
     setWindowModality(Qt::ApplicationModal);
     setWindowFlags(Qt::WindowFlags(Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint));
-    connect(m_pbDefault, &QPushButton::clicked, this, &Bootloader::slot_pbDefault_clicked);
-    connect(m_pbFlash, &QPushButton::clicked, this, &Bootloader::slot_pbFlash_clicked);
-    connect(m_pbLoadHex, &QPushButton::clicked, this, &Bootloader::slot_pbLoadHex_clicked);
-    connect(m_pbRestart, &QPushButton::clicked, this, &Bootloader::slot_pbRestart_clicked);
+    connect(m_ui.pbDefault, &QPushButton::clicked, this, &Bootloader::slot_pbDefault_clicked);
+    connect(m_ui.pbFlash, &QPushButton::clicked, this, &Bootloader::slot_pbFlash_clicked);
+    connect(m_ui.pbLoadHex, &QPushButton::clicked, this, &Bootloader::slot_pbLoadHex_clicked);
+    connect(m_ui.pbRestart, &QPushButton::clicked, this, &Bootloader::slot_pbRestart_clicked);
 }
 
 void Bootloader::closeEvent(QCloseEvent*)
@@ -101,7 +93,7 @@ bool Bootloader::loadHex(const QString& path)
 {
     m_imageLength = 0;
     // Only a load that stored a whole, sound image may be flashed.
-    m_pbFlash->setEnabled(false);
+    m_ui.pbFlash->setEnabled(false);
     if (path.isEmpty())
         return false;
     QFile file(path);
@@ -111,7 +103,7 @@ bool Bootloader::loadHex(const QString& path)
     if (file.size() > MaxFileSize) {
         file.close();
         showWarning(QStringLiteral("Error"), QStringLiteral("HEX file too large!"));
-        m_log->appendHtml(QStringLiteral("File not accepted ::<font color=red>") + shownPath
+        m_ui.pteLog->appendHtml(QStringLiteral("File not accepted ::<font color=red>") + shownPath
                           + QStringLiteral("</font> (larger than %1 bytes)").arg(MaxFileSize));
         return true;
     }
@@ -166,21 +158,21 @@ bool Bootloader::loadHex(const QString& path)
         }
     }
 
-    m_progress->setValue(0);
+    m_ui.progressBar->setValue(0);
     if (outside) {
         showWarning(QStringLiteral("Error"), QStringLiteral("HEX file does not fit the firmware image!"));
-        m_log->appendHtml(QStringLiteral("File not accepted ::<font color=red>") + shownPath
+        m_ui.pteLog->appendHtml(QStringLiteral("File not accepted ::<font color=red>") + shownPath
                           + QStringLiteral("</font> (data outside the image)"));
         return true;
     }
     if (badRecords > 0) {
-        m_log->appendHtml(QStringLiteral("File not accepted ::<font color=red>") + shownPath
+        m_ui.pteLog->appendHtml(QStringLiteral("File not accepted ::<font color=red>") + shownPath
                           + QStringLiteral("</font> (bad records)"));
         return true;
     }
-    m_log->appendHtml(QStringLiteral("File loaded ::<font color=blue>") + shownPath + QStringLiteral("</font>"));
+    m_ui.pteLog->appendHtml(QStringLiteral("File loaded ::<font color=blue>") + shownPath + QStringLiteral("</font>"));
     m_imageLength = int(length);
-    m_pbFlash->setEnabled(m_imageLength > 0);
+    m_ui.pbFlash->setEnabled(m_imageLength > 0);
     return true;
 }
 
@@ -237,10 +229,10 @@ bool Bootloader::sendLine(const QByteArray& line)
 
 void Bootloader::setBusy(bool busy)
 {
-    m_pbLoadHex->setEnabled(!busy);
-    m_pbDefault->setEnabled(!busy && m_defaultExists);
-    m_pbFlash->setEnabled(!busy && m_imageLength > 0);
-    m_pbRestart->setEnabled(!busy);
+    m_ui.pbLoadHex->setEnabled(!busy);
+    m_ui.pbDefault->setEnabled(!busy && m_defaultExists);
+    m_ui.pbFlash->setEnabled(!busy && m_imageLength > 0);
+    m_ui.pbRestart->setEnabled(!busy);
 }
 
 void Bootloader::slot_pbLoadHex_clicked()
@@ -265,18 +257,18 @@ void Bootloader::slot_pbFlash_clicked()
     setBusy(true);
     const int blocks = total / BlockSize;
     const int rest = total % BlockSize;
-    m_progress->setMaximum(blocks);
-    m_progress->setValue(0);
-    m_log->appendHtml(QStringLiteral("Flash..."));
+    m_ui.progressBar->setMaximum(blocks);
+    m_ui.progressBar->setValue(0);
+    m_ui.pteLog->appendHtml(QStringLiteral("Flash..."));
 
     bool failed = false;
     for (int k = 0; k < blocks; ++k) {
         const bool ok = sendLine(flashLine(LoadAddress + quint32(BlockSize * k), m_image + BlockSize * k, BlockSize));
         if (!ok) {
-            m_log->appendHtml(QStringLiteral("<font color=red> Error</font>"));
+            m_ui.pteLog->appendHtml(QStringLiteral("<font color=red> Error</font>"));
             showWarning(QString(), QStringLiteral("Some error during sending appears"));
         }
-        m_progress->setValue(k);
+        m_ui.progressBar->setValue(k);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (!ok) {
             failed = true;
@@ -287,19 +279,19 @@ void Bootloader::slot_pbFlash_clicked()
         const int offset = BlockSize * blocks;
         const bool ok = sendLine(flashLine(LoadAddress + quint32(offset), m_image + offset, rest));
         if (!ok) {
-            m_log->appendHtml(QStringLiteral("<font color=red> Error</font>"));
+            m_ui.pteLog->appendHtml(QStringLiteral("<font color=red> Error</font>"));
             showWarning(QString(), QStringLiteral("Some error during sending appears"));
             failed = true;
         }
-        m_progress->setValue(m_progress->maximum());
+        m_ui.progressBar->setValue(m_ui.progressBar->maximum());
     }
     m_endMarkerLine = endMarkerLine();
     if (!failed) {
         if (sendLine(m_endMarkerLine)) {
-            m_log->appendHtml(QStringLiteral("Finished.\n Please restart MCU! it can take up to 10 seconds "));
+            m_ui.pteLog->appendHtml(QStringLiteral("Finished.\n Please restart MCU! it can take up to 10 seconds "));
         } else {
             showWarning(QString(), QStringLiteral("Some error during sending appears"));
-            m_log->appendHtml(QStringLiteral("<font color=red>Flash failed: the end marker was not taken</font>"));
+            m_ui.pteLog->appendHtml(QStringLiteral("<font color=red>Flash failed: the end marker was not taken</font>"));
         }
     }
     setBusy(false);
@@ -308,10 +300,10 @@ void Bootloader::slot_pbFlash_clicked()
 void Bootloader::slot_pbRestart_clicked()
 {
     setBusy(true);
-    m_log->appendHtml(QStringLiteral("Restarting..."));
+    m_ui.pteLog->appendHtml(QStringLiteral("Restarting..."));
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (m_board)
         m_board->boardReset();
-    m_log->appendHtml(QStringLiteral("Done!"));
+    m_ui.pteLog->appendHtml(QStringLiteral("Done!"));
     setBusy(false);
 }

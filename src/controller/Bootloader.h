@@ -57,14 +57,6 @@ private:
     uchar m_image[ImageCapacity];
     QByteArray m_fileText;
     int m_imageLength = 0;
-    QGridLayout* m_layout = nullptr;
-    QLabel* m_picture = nullptr;
-    QPlainTextEdit* m_log = nullptr;
-    QPushButton* m_pbLoadHex = nullptr;
-    QPushButton* m_pbDefault = nullptr;
-    QPushButton* m_pbFlash = nullptr;
-    QPushButton* m_pbRestart = nullptr;
-    QProgressBar* m_progress = nullptr;
 
     Ui_Bootloader m_ui;
     ControlBoard* m_board = nullptr;

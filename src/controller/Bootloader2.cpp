@@ -59,32 +59,24 @@ Bootloader2::~Bootloader2() = default;
 void Bootloader2::buildUi()
 {
     m_ui.setupUi(this);
-    m_layout = m_ui.gridLayout;
-    m_portList = m_ui.cbPort;
-    m_enterButton = m_ui.pbEnter;
-    m_picture = m_ui.lbPicture;
-    m_loadButton = m_ui.tbLoad;
-    m_programButton = m_ui.pbProgram;
-    m_log = m_ui.pteLog;
-    m_progress = m_ui.progressBar;
 
     QAction* loadAction = new QAction(QStringLiteral("load *.hex file"), this);
     connect(loadAction, &QAction::triggered, this, &Bootloader2::loadCustomHex);
-    m_loadButton->addAction(loadAction);
+    m_ui.tbLoad->addAction(loadAction);
     QAction* last = loadAction;
     if (QFile::exists(defaultImage)) {
         QAction* defaultAction = new QAction(QStringLiteral("Use default FW"), this);
         connect(defaultAction, &QAction::triggered, this, &Bootloader2::loadDefault);
-        m_loadButton->addAction(defaultAction);
+        m_ui.tbLoad->addAction(defaultAction);
         last = defaultAction;
     }
-    m_loadButton->setDefaultAction(last);
+    m_ui.tbLoad->setDefaultAction(last);
 
     setWindowModality(Qt::ApplicationModal);
     setWindowFlags(Qt::WindowFlags(Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint));
-    connect(m_programButton, &QPushButton::clicked, this, &Bootloader2::startFlashMemory);
-    connect(m_enterButton, &QPushButton::clicked, this, &Bootloader2::enableBootloader_clicked);
-    m_loadButton->setFocus(Qt::OtherFocusReason);
+    connect(m_ui.pbProgram, &QPushButton::clicked, this, &Bootloader2::startFlashMemory);
+    connect(m_ui.pbEnter, &QPushButton::clicked, this, &Bootloader2::enableBootloader_clicked);
+    m_ui.tbLoad->setFocus(Qt::OtherFocusReason);
 }
 
 bool Bootloader2::portIsOpen() const
@@ -102,14 +94,14 @@ int Bootloader2::execDialog()
             m_board->setPaused(true);
             m_pausedLink = true;
         }
-        m_portList->setEnabled(false);
+        m_ui.cbPort->setEnabled(false);
         if (!startBootloader())
-            m_log->appendHtml(QStringLiteral("<font color=red>Can't start bootloader</>"));
+            m_ui.pteLog->appendHtml(QStringLiteral("<font color=red>Can't start bootloader</>"));
     } else {
-        m_portList->setEnabled(true);
-        m_portList->clear();
+        m_ui.cbPort->setEnabled(true);
+        m_ui.cbPort->clear();
         if (m_board)
-            m_portList->addItems(m_board->portList(true));
+            m_ui.cbPort->addItems(m_board->portList(true));
     }
     const int result = exec();
     if (m_pausedLink) {
@@ -124,7 +116,7 @@ void Bootloader2::openForOperation()
     if (m_connectedAtStart || !m_port)
         return;
     QMutexLocker lock(&linkMutex);
-    m_port->open(m_portList->currentText(), 115200);
+    m_port->open(m_ui.cbPort->currentText(), 115200);
 }
 
 void Bootloader2::closeAfterOperation()
@@ -139,9 +131,9 @@ void Bootloader2::closeAfterOperation()
 void Bootloader2::setBusy(bool busy)
 {
     m_busy = busy;
-    m_loadButton->setEnabled(!busy);
-    m_enterButton->setEnabled(!busy);
-    m_programButton->setEnabled(!busy && m_loaded);
+    m_ui.tbLoad->setEnabled(!busy);
+    m_ui.pbEnter->setEnabled(!busy);
+    m_ui.pbProgram->setEnabled(!busy && m_loaded);
 }
 
 void Bootloader2::loadCustomHex()
@@ -164,8 +156,8 @@ bool Bootloader2::loadHexFile(const QString& path)
     const QString shownPath = path.toHtmlEscaped();
     if (file.size() > MaxFileSize) {
         m_loaded = false;
-        m_programButton->setEnabled(false);
-        m_log->appendHtml(QStringLiteral("<font color=red>Not loaded :%1 larger than %2 bytes</>")
+        m_ui.pbProgram->setEnabled(false);
+        m_ui.pteLog->appendHtml(QStringLiteral("<font color=red>Not loaded :%1 larger than %2 bytes</>")
                               .arg(shownPath)
                               .arg(MaxFileSize));
         return false;
@@ -178,17 +170,17 @@ bool Bootloader2::loadHexFile(const QString& path)
     if (!m_loadedFile.build(&start, &length, &crc)) {
         // A record whose count does not match its data: nothing of it is sent.
         m_loaded = false;
-        m_programButton->setEnabled(false);
-        m_log->appendHtml(QStringLiteral("<font color=red>Loaded :%1 Size of data in HEX is wrong</>").arg(shownPath));
+        m_ui.pbProgram->setEnabled(false);
+        m_ui.pteLog->appendHtml(QStringLiteral("<font color=red>Loaded :%1 Size of data in HEX is wrong</>").arg(shownPath));
         return false;
     }
-    m_log->appendHtml(QStringLiteral("<font color=green>Loaded :%1 Start:0x%2 Length:0x%3 crc=0x%4</>")
+    m_ui.pteLog->appendHtml(QStringLiteral("<font color=green>Loaded :%1 Start:0x%2 Length:0x%3 crc=0x%4</>")
                           .arg(shownPath)
                           .arg(start, 0, 16)
                           .arg(length, 0, 16)
                           .arg(crc, 0, 16));
     m_loaded = true;
-    m_programButton->setEnabled(!m_busy);
+    m_ui.pbProgram->setEnabled(!m_busy);
     return true;
 }
 
@@ -308,7 +300,7 @@ bool Bootloader2::exchange(int timeout)
 
 bool Bootloader2::startBootloader()
 {
-    m_log->appendHtml(QStringLiteral("<font color=blue>Starting bootloader...</>"));
+    m_ui.pteLog->appendHtml(QStringLiteral("<font color=blue>Starting bootloader...</>"));
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     m_reply.clear();
     m_frame = QByteArray(5, CAN);
@@ -322,8 +314,8 @@ bool Bootloader2::startBootloader()
         m_board->readRaw();
     if (!checkBootInfo())
         return false;
-    m_log->clear();
-    m_log->appendHtml(QStringLiteral("<font color=blue>Starting bootloader-ok!</>"));
+    m_ui.pteLog->clear();
+    m_ui.pteLog->appendHtml(QStringLiteral("<font color=blue>Starting bootloader-ok!</>"));
     return true;
 }
 
@@ -341,7 +333,7 @@ void Bootloader2::enableBootloader_clicked()
     setBusy(true);
     openForOperation();
     if (!startBootloader())
-        m_log->appendHtml(QStringLiteral("<font color=red>Can't start bootloader</>"));
+        m_ui.pteLog->appendHtml(QStringLiteral("<font color=red>Can't start bootloader</>"));
     closeAfterOperation();
     setBusy(false);
     if (m_closePending)
@@ -357,19 +349,19 @@ void Bootloader2::startFlashMemory()
     if (BootloaderHost* host = BootloaderHost::instance())
         host->hideLogWindow();
     const QList<QByteArray>& records = m_loadedFile.records();
-    m_progress->setMaximum(int(records.size()));
-    m_progress->setValue(0);
+    m_ui.progressBar->setMaximum(int(records.size()));
+    m_ui.progressBar->setValue(0);
     openForOperation();
 
     if (!checkBootInfo()) {
-        m_log->appendHtml(QStringLiteral("<font color=red>Not in bootloader mode</>"));
+        m_ui.pteLog->appendHtml(QStringLiteral("<font color=red>Not in bootloader mode</>"));
     } else {
-        m_log->appendHtml(QStringLiteral("<font color=blue>Erasing...</>"));
+        m_ui.pteLog->appendHtml(QStringLiteral("<font color=blue>Erasing...</>"));
         m_frame = buildFrame(Erase, QByteArray());
         if (exchange(5000))
             parseFrame(m_reply, nullptr, nullptr);
 
-        m_log->appendHtml(QStringLiteral("<font color=blue>Programming...</>"));
+        m_ui.pteLog->appendHtml(QStringLiteral("<font color=blue>Programming...</>"));
         for (int first = 0; first < records.size(); first += RecordsPerFrame) {
             const int end = qMin(int(records.size()), first + RecordsPerFrame);
             QByteArray payload;
@@ -380,10 +372,10 @@ void Bootloader2::startFlashMemory()
             for (int attempt = 0; attempt < 3 && !ok; ++attempt)
                 ok = exchange(200) && parseFrame(m_reply, nullptr, nullptr);
             if (!ok) {
-                m_log->appendHtml(QStringLiteral("<font color=blue>Oops something went wrong!</>"));
+                m_ui.pteLog->appendHtml(QStringLiteral("<font color=blue>Oops something went wrong!</>"));
                 break;
             }
-            m_progress->setValue(end);
+            m_ui.progressBar->setValue(end);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
 
@@ -405,9 +397,9 @@ void Bootloader2::startFlashMemory()
                     if (answer.size() >= 2)
                         controllerCrc |= uchar(answer.at(1)) << 8;
                     if (controllerCrc == m_loadedFile.crc())
-                        m_log->appendHtml(QStringLiteral("<font color=green>Verified-success</>"));
+                        m_ui.pteLog->appendHtml(QStringLiteral("<font color=green>Verified-success</>"));
                     else
-                        m_log->appendHtml(QStringLiteral("<font color=red>CRC fail</>"));
+                        m_ui.pteLog->appendHtml(QStringLiteral("<font color=red>CRC fail</>"));
                 }
             }
         }

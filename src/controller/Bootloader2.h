@@ -62,14 +62,6 @@ private:
     HexImage m_loadedFile;
     bool m_connectedAtStart = false;
     SerialPort* m_port = nullptr;
-    QGridLayout* m_layout = nullptr;
-    QLabel* m_picture = nullptr;
-    QPlainTextEdit* m_log = nullptr;
-    QToolButton* m_loadButton = nullptr;
-    QPushButton* m_programButton = nullptr;
-    QPushButton* m_enterButton = nullptr;
-    QProgressBar* m_progress = nullptr;
-    QComboBox* m_portList = nullptr;
     QByteArray m_frame;
     QByteArray m_reply;
 
