@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "../shell/CoreTestSupport.h"
-#include "automation/Board.h"
+#include "chips/kdr3317b/Board.h"
 #include "automation/Labrig.h"
 #include "chips/SpiRaw.h"
 #include "chips/Ui_SpiRaw.h"

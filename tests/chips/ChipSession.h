@@ -28,6 +28,9 @@
 #include "platform/ProgramProfile.h"
 #include "support/SimController.h"
 
+// The session runs the KDR3318 program's board window.
+using kdr3318::Board;
+
 // Error beeps are not heard in tests; they end at once.
 class SilentToneSink : public ToneSink
 {

@@ -28,6 +28,10 @@
 #include "register/Variable.h"
 #include "shell/Globals.h"
 
+using kdr3318::Board;
+using kdr3318::REPEAT_PER;
+using kdr3318::Ui_Board;
+
 namespace {
 
 // The position of a widget in its grid layout.

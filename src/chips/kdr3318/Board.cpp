@@ -14,6 +14,8 @@
 #include "shell/Globals.h"
 #include "shell/MainApp.h"
 
+namespace kdr3318 {
+
 Variable REPEAT_EN(0, QStringLiteral("REPEAT_EN"),
                    QStringLiteral("Enable or Disable auto-SPI command resending in QXMCU"), 0, 1);
 Variable REPEAT_PER(5, QStringLiteral("REPEAT_PER"), QStringLiteral("SPI command resend period in [ms]"),
@@ -290,3 +292,5 @@ QVariant Board::run(const QString& function, const QVariant& p1, const QVariant&
 
     return QVariant(false);
 }
+
+} // namespace kdr3318

@@ -10,6 +10,8 @@
 #include "register/Register.h"
 #include "register/Variable.h"
 
+namespace kdr3318 {
+
 class Ui_Board;
 
 // Program-wide: the controller's auto-resend of the SPI word.
@@ -51,3 +53,5 @@ private:
     bool writeRead();
     bool checkTsd();
 };
+
+} // namespace kdr3318

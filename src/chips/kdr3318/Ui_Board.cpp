@@ -22,6 +22,8 @@ using CustomControls::ComboBox;
 using CustomControls::LineEdit;
 using CustomControls::PushButton;
 
+namespace kdr3318 {
+
 namespace {
 
 template <class W>
@@ -542,3 +544,5 @@ void Ui_Board::retranslateUi(QWidget* form)
     pbTSD->setCallText(tr("CheckTSD()"));
     pbTSD->setText(tr("Check TSD"));
 }
+
+} // namespace kdr3318

@@ -19,6 +19,8 @@ class LineEdit;
 class PushButton;
 }
 
+namespace kdr3318 {
+
 class Ui_Board
 {
 public:
@@ -179,3 +181,5 @@ public:
     void setupUi(QWidget* form);
     void retranslateUi(QWidget* form);
 };
+
+} // namespace kdr3318

@@ -16,6 +16,10 @@
 #include "register/Register.h"
 #include "register/Variable.h"
 
+using kdr3318::REPEAT_EN;
+using kdr3318::REPEAT_PER;
+using kdr3318::Ui_Board;
+
 using ByteLines = QList<QByteArray>;
 Q_DECLARE_METATYPE(ByteLines)
 

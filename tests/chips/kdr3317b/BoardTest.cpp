@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "applet/FunctionHelp.h"
-#include "automation/Board.h"
+#include "chips/kdr3317b/Board.h"
 #include "register/RegisterField.h"
 
 using kdr3317b::Board;

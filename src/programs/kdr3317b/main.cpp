@@ -3,12 +3,12 @@
 // bus.
 #include <QCoreApplication>
 
-#include "automation/Board.h"
 #include "automation/Labrig.h"
 #include "automation/LabrigServer.h"
 #include "automation/Registration.h"
 #include "chips/ProgramEntry.h"
 #include "chips/SpiRaw.h"
+#include "chips/kdr3317b/Board.h"
 #include "platform/ProgramGlobals.h"
 
 namespace {

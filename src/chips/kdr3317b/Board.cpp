@@ -1,7 +1,7 @@
-#include "automation/Board.h"
+#include "chips/kdr3317b/Board.h"
 
 #include "applet/FunctionHelp.h"
-#include "automation/Ui_Board.h"
+#include "chips/kdr3317b/Ui_Board.h"
 
 namespace kdr3317b {
 

@@ -1,4 +1,4 @@
-#include "automation/Ui_Board.h"
+#include "chips/kdr3317b/Ui_Board.h"
 
 #include <QSizePolicy>
 #include <QWidget>

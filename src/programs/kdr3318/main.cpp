@@ -7,6 +7,6 @@ int main(int argc, char** argv)
 {
     ProgramEntry entry;
     entry.profile = ProgramProfile::kdr3318();
-    entry.profile.createBoard = [] { return static_cast<Applet*>(new Board(nullptr)); };
+    entry.profile.createBoard = [] { return static_cast<Applet*>(new kdr3318::Board(nullptr)); };
     return runProgram(argc, argv, entry);
 }
