@@ -1,13 +1,14 @@
 #pragma once
 // The data-bound check box: shows a one-bit item as checked or not and writes
-// 1 or 0 when the user clicks it.
+// 1 or 0 when the user clicks it. Not editable, it keeps mouse presses from
+// QCheckBox only; the Ctrl drag still starts.
 #include <QCheckBox>
 
-#include "applet/UniversalControl.h"
+#include "controls/DataControl.h"
 
 namespace CustomControls {
 
-class CheckBox : public QCheckBox, public UniversalControl
+class CheckBox : public DataControl<QCheckBox>
 {
     Q_OBJECT
 public:
@@ -18,29 +19,20 @@ public:
     void setEditable(bool editable) override;
     void setValue(double value) override;
     double value() override;
-    QString bindingName(int part) override;
-    void connectTrigger(const char* slot, QObject* receiver) override;
-    void disconnectTrigger() override;
-    void setDescription(const QString& text) override;
 
-    // The tooltip text as it would be built now.
-    QString toolTipText() const;
+    // The accessible name over the description.
+    QString toolTipText() override;
 
 signals:
     void doubleClick();
     void signal_activated();   // declared for the family; never emitted
 
 protected:
-    bool event(QEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
+    bool pressReachesBase() const override { return m_editable; }
     void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void leaveEvent(QEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
 
 private:
     bool m_editable = true;
-    QMetaObject::Connection m_trigger;
 };
 
 } // namespace CustomControls

@@ -1,15 +1,12 @@
 #include "controls/ComboBox.h"
 
-#include <QEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 
 #include <cmath>
 #include <limits>
 
-#include "controls/CtrlHighlight.h"
 #include "controls/RealEdit.h"
 
 namespace CustomControls {
@@ -33,22 +30,15 @@ int truncatedIndex(double value)
 // A double truncated toward zero to a 32-bit integer, modulo 2^32.
 qint32 truncatedInt32(double value)
 {
-    if (!std::isfinite(value))
-        return 0;
-    const double modulus = 4294967296.0;
-    double wrapped = std::fmod(std::trunc(value), modulus);
-    if (wrapped < 0)
-        wrapped += modulus;
-    return static_cast<qint32>(static_cast<quint32>(wrapped));
+    return static_cast<qint32>(wrappedToUInt32(value));
 }
 
 } // namespace
 
 ComboBox::ComboBox(QWidget* parent)
-    : QComboBox(parent)
+    : DataControl<QComboBox>(parent, {KindComboBox, SIGNAL(signal_activated()), DragSet | DragGet, false, true,
+                                      HtmlToolTip | DragOnlyWhileBound | HighlightOnlyWhileBound})
 {
-    setAttribute(Qt::WA_MouseTracking);
-    setKind(KindComboBox);
     connect(this, &QComboBox::editTextChanged, this, &ComboBox::slot_TextChanged);
     connect(this, qOverload<int>(&QComboBox::activated), this, &ComboBox::slot_activated);
 }
@@ -130,27 +120,6 @@ double ComboBox::value()
     }
     clearEdited();
     return result;
-}
-
-QString ComboBox::bindingName(int part)
-{
-    return commonBindingName(accessibleName(), part);
-}
-
-void ComboBox::connectTrigger(const char* slot, QObject* receiver)
-{
-    m_bound = true;
-    m_trigger = connect(this, SIGNAL(signal_activated()), receiver, slot);
-}
-
-void ComboBox::disconnectTrigger()
-{
-    disconnect(m_trigger);
-}
-
-void ComboBox::setDescription(const QString& text)
-{
-    m_description = text;
 }
 
 void ComboBox::setItemsFromMap(const QMap<int, QString>& items)
@@ -247,34 +216,6 @@ void ComboBox::slot_TextChanged()
     markEdited();
 }
 
-bool ComboBox::event(QEvent* e)
-{
-    if (e->type() == QEvent::ToolTip)
-        setToolTip(toolTipText());
-    return QComboBox::event(e);
-}
-
-void ComboBox::mousePressEvent(QMouseEvent* e)
-{
-    if (m_readOnly)
-        return;
-    QComboBox::mousePressEvent(e);
-    if (m_bound && CtrlHighlight::isDragPress(e)) {
-        startScriptDrag(DragSet | DragGet);
-        finishScriptDrag();
-    }
-}
-
-void ComboBox::mouseMoveEvent(QMouseEvent*)
-{
-    repaint();
-}
-
-void ComboBox::leaveEvent(QEvent*)
-{
-    repaint();
-}
-
 void ComboBox::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Return) {
@@ -282,13 +223,6 @@ void ComboBox::keyPressEvent(QKeyEvent* e)
         return;
     }
     QComboBox::keyPressEvent(e);
-}
-
-void ComboBox::paintEvent(QPaintEvent* e)
-{
-    QComboBox::paintEvent(e);
-    if (m_bound)
-        CtrlHighlight::paint(this);
 }
 
 } // namespace CustomControls

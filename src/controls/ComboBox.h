@@ -5,11 +5,11 @@
 #include <QComboBox>
 #include <QMap>
 
-#include "applet/UniversalControl.h"
+#include "controls/DataControl.h"
 
 namespace CustomControls {
 
-class ComboBox : public QComboBox, public UniversalControl
+class ComboBox : public DataControl<QComboBox>
 {
     Q_OBJECT
 public:
@@ -23,10 +23,6 @@ public:
     void setEditable(bool editable) override;
     void setValue(double value) override;
     double value() override;
-    QString bindingName(int part) override;
-    void connectTrigger(const char* slot, QObject* receiver) override;
-    void disconnectTrigger() override;
-    void setDescription(const QString& text) override;
 
     void setItemsFromMap(const QMap<int, QString>& items);
     QString formatValue(double value);
@@ -43,8 +39,9 @@ public:
     void setEngineering(bool on) { m_engineering = on; }
     bool isDataMode() const { return m_dataMode; }
     bool isEdited() const { return m_edited; }
-    // The tooltip text as it would be built now (reads value()).
-    QString toolTipText();
+    // The value in decimal, hexadecimal and binary between the accessible
+    // name and the description; reading the value ends the edited mark.
+    QString toolTipText() override;
 
 signals:
     void signal_activated();
@@ -54,19 +51,16 @@ private slots:
     void slot_TextChanged();
 
 protected:
-    bool event(QEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void leaveEvent(QEvent* e) override;
+    // Read-only, the box ignores every mouse press, the Ctrl drag included;
+    // its keys and wheel still change the item.
+    bool ignoresPress() const override { return m_readOnly; }
     void keyPressEvent(QKeyEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
 
 private:
     bool m_readOnly = false;
     bool m_engineering = true;
     bool m_dataMode = false;
     bool m_edited = false;
-    QMetaObject::Connection m_trigger;
 };
 
 } // namespace CustomControls

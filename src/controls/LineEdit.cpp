@@ -3,43 +3,26 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QWheelEvent>
-
-#include <cmath>
-
-#include "controls/CtrlHighlight.h"
 
 namespace CustomControls {
 
 WheelAccumulator LineEdit::s_wheel;
 
 LineEdit::LineEdit(QWidget* parent)
-    : QLineEdit(parent)
+    : DataControl<QLineEdit>(parent, {KindLineEdit, SIGNAL(signal_activated()), DragSet | DragGet, true, false,
+                                      HtmlToolTip | HighlightOnlyWhileBound | NoRepaintOnMoveAndLeave})
 {
     setFocusPolicy(Qt::WheelFocus);
     connect(this, &QLineEdit::textChanged, this, &LineEdit::slot_TextChanged);
     connect(this, &LineEdit::updateState, this, &LineEdit::slot_updateState, Qt::QueuedConnection);
     connect(this, &QLineEdit::returnPressed, this, &LineEdit::slot_triggered);
     connect(this, &QLineEdit::editingFinished, this, &LineEdit::slot_triggered);
-    setKind(KindLineEdit);
 }
 
 LineEdit::~LineEdit() = default;
-
-quint32 LineEdit::wrapToUInt32(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    const double modulus = 4294967296.0;
-    double wrapped = std::fmod(std::trunc(value), modulus);
-    if (wrapped < 0)
-        wrapped += modulus;
-    return static_cast<quint32>(wrapped);
-}
 
 QString LineEdit::textForm(quint32 value, int radix)
 {
@@ -66,7 +49,7 @@ void LineEdit::setEditable(bool editable)
 void LineEdit::setValue(double value)
 {
     const bool blocked = blockSignals(true);
-    m_value = wrapToUInt32(value);
+    m_value = wrappedToUInt32(value);
     setText(textForm(m_value, m_radix));
     blockSignals(blocked);
     m_edited = false;
@@ -91,25 +74,10 @@ QString LineEdit::bindingName(int part)
 
 void LineEdit::connectTrigger(const char* slot, QObject* receiver)
 {
-    m_bound = true;
     m_edited = false;
     m_error = false;
     emit updateState();
-    m_trigger = connect(this, SIGNAL(signal_activated()), receiver, slot);
-}
-
-void LineEdit::disconnectTrigger()
-{
-    disconnect(m_trigger);
-}
-
-void LineEdit::setDescription(const QString& text)
-{
-    m_description = text;
-}
-
-void LineEdit::prepare()
-{
+    DataControl<QLineEdit>::connectTrigger(slot, receiver);
 }
 
 void LineEdit::setRadix(int radix)
@@ -134,7 +102,7 @@ quint32 LineEdit::toNumber(const QString& text, bool* ok) const
     return digits.toUInt(ok, m_radix);
 }
 
-QString LineEdit::toolTipText() const
+QString LineEdit::toolTipText()
 {
     return QStringLiteral("<font color=blue>%4</><font color=magenta>=%1<br>0x%2<br>0b%3</><br><font color=grey>%5</>")
         .arg(QString::number(m_value), QString::number(m_value, 16).toUpper(),
@@ -188,22 +156,6 @@ void LineEdit::slot_updateState()
         setStyleSheet(QString());
 }
 
-bool LineEdit::event(QEvent* e)
-{
-    if (e->type() == QEvent::ToolTip)
-        setToolTip(toolTipText());
-    return QLineEdit::event(e);
-}
-
-void LineEdit::mousePressEvent(QMouseEvent* e)
-{
-    QLineEdit::mousePressEvent(e);
-    if (CtrlHighlight::isDragPress(e)) {
-        startScriptDrag(DragSet | DragGet);
-        finishScriptDrag();
-    }
-}
-
 void LineEdit::wheelEvent(QWheelEvent* e)
 {
     e->accept();
@@ -247,13 +199,6 @@ void LineEdit::focusOutEvent(QFocusEvent* e)
     QLineEdit::focusOutEvent(e);
     m_focused = false;
     emit focusOut();
-}
-
-void LineEdit::paintEvent(QPaintEvent* e)
-{
-    QLineEdit::paintEvent(e);
-    if (m_bound)
-        CtrlHighlight::paint(this);
 }
 
 void LineEdit::contextMenuEvent(QContextMenuEvent* e)

@@ -2,14 +2,14 @@
 // The data-bound entry field for unsigned 32-bit integers, shown and typed in
 // decimal, "0x" hexadecimal or "0b" binary. A typed value shows blue until it
 // is applied (Return or leaving the field), an unreadable text red.
-#include "controls/WheelAccumulator.h"
 #include <QLineEdit>
 
-#include "applet/UniversalControl.h"
+#include "controls/DataControl.h"
+#include "controls/WheelAccumulator.h"
 
 namespace CustomControls {
 
-class LineEdit : public QLineEdit, public UniversalControl
+class LineEdit : public DataControl<QLineEdit>
 {
     Q_OBJECT
 public:
@@ -20,11 +20,10 @@ public:
     void setEditable(bool editable) override;
     void setValue(double value) override;
     double value() override;
+    // 0: the field part; 2: the whole name; any other number the item part.
     QString bindingName(int part) override;
+    // Binding starts from a clean field: the edited and error marks go first.
     void connectTrigger(const char* slot, QObject* receiver) override;
-    void disconnectTrigger() override;
-    void setDescription(const QString& text) override;
-    void prepare() override;
 
     // Display radix: 10, 16 or 2. Setting it shows the value again.
     int radix() const { return m_radix; }
@@ -36,14 +35,12 @@ public:
     // Reads text as an unsigned number in the current radix, after dropping a
     // leading "0x" or "0b"; the radix is not changed.
     quint32 toNumber(const QString& text, bool* ok = nullptr) const;
-    // The tooltip text as it would be built now.
-    QString toolTipText() const;
+    // The value in decimal, hexadecimal and binary between the accessible
+    // name and the description.
+    QString toolTipText() override;
 
     // The text form of a value in a radix: "255", "0xFF", "0b11111111".
     static QString textForm(quint32 value, int radix);
-    // A double as the field stores it: truncated toward zero, modulo 2^32
-    // (-1 gives 2^32 - 1); not-a-number and infinities give 0.
-    static quint32 wrapToUInt32(double value);
 
 signals:
     void signal_activated();
@@ -57,13 +54,10 @@ private slots:
     void slot_updateState();
 
 protected:
-    bool event(QEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
@@ -72,7 +66,6 @@ private:
     bool m_edited = false;
     bool m_error = false;
     bool m_focused = false;
-    QMetaObject::Connection m_trigger;
     // Shared by every line edit of the process: a wheel turn begun over one
     // field goes on counting over the next.
     static WheelAccumulator s_wheel;

@@ -1,21 +1,16 @@
 #include "controls/PushButton.h"
 
 #include <QDrag>
-#include <QEvent>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QRegularExpression>
 
-#include "controls/CtrlHighlight.h"
 #include "platform/ProgramGlobals.h"
 
 namespace CustomControls {
 
 PushButton::PushButton(QWidget* parent)
-    : QPushButton(parent)
+    : DataControl<QPushButton>(parent, {KindPushButton, SIGNAL(clicked()), DragRun, false, true, HtmlToolTip})
 {
-    setKind(KindPushButton);
-    setAttribute(Qt::WA_MouseTracking);
 }
 
 PushButton::~PushButton() = default;
@@ -50,19 +45,8 @@ QString PushButton::bindingName(int part)
 
 void PushButton::connectTrigger(const char* slot, QObject* receiver)
 {
-    m_bound = true;
     m_receiver = receiver;
-    m_trigger = connect(this, SIGNAL(clicked()), receiver, slot);
-}
-
-void PushButton::disconnectTrigger()
-{
-    disconnect(m_trigger);
-}
-
-void PushButton::setDescription(const QString& text)
-{
-    m_description = text;
+    DataControl<QPushButton>::connectTrigger(slot, receiver);
 }
 
 void PushButton::setCallText(const QString& text)
@@ -122,43 +106,13 @@ void PushButton::startRunDrag()
         drag->deleteLater();
 }
 
-QString PushButton::toolTipText() const
+QString PushButton::toolTipText()
 {
     if (m_callObject.trimmed().isEmpty())
         return QStringLiteral("<font color=blue>%1<b>(</b><font color=green>%2</font><b>)</b></font><br><font color=grey>%3</font><br>")
             .arg(m_functionName, m_argumentText, m_description);
     return QStringLiteral("<font color=#0000ff>%1.%2<b>(</b><font color=green>(%3)</font><b>)</b></font><br><font color=grey>%4</font><br>")
         .arg(m_callObject, m_functionName, m_argumentText, m_description);
-}
-
-bool PushButton::event(QEvent* e)
-{
-    if (e->type() == QEvent::ToolTip)
-        setToolTip(toolTipText());
-    return QPushButton::event(e);
-}
-
-void PushButton::mousePressEvent(QMouseEvent* e)
-{
-    QPushButton::mousePressEvent(e);
-    if (CtrlHighlight::isDragPress(e) && m_receiver)
-        startRunDrag();
-}
-
-void PushButton::mouseMoveEvent(QMouseEvent*)
-{
-    repaint();
-}
-
-void PushButton::leaveEvent(QEvent*)
-{
-    repaint();
-}
-
-void PushButton::paintEvent(QPaintEvent* e)
-{
-    QPushButton::paintEvent(e);
-    CtrlHighlight::paint(this);
 }
 
 } // namespace CustomControls

@@ -7,13 +7,13 @@
 #include <QPushButton>
 #include <QVariant>
 
-#include "applet/UniversalControl.h"
+#include "controls/DataControl.h"
 
 class QMimeData;
 
 namespace CustomControls {
 
-class PushButton : public QPushButton, public UniversalControl
+class PushButton : public DataControl<QPushButton>
 {
     Q_OBJECT
 public:
@@ -27,9 +27,8 @@ public:
     // 0: the argument text; 1 (and any other but 2): the function name;
     // 2: the accessible name as the widget holds it now.
     QString bindingName(int part) override;
+    // Also keeps the receiver: the run drag names it and starts from it.
     void connectTrigger(const char* slot, QObject* receiver) override;
-    void disconnectTrigger() override;
-    void setDescription(const QString& text) override;
 
     // Parses the call text (when it matches) and sets it as the accessible name.
     void setCallText(const QString& text);
@@ -44,15 +43,13 @@ public:
     QMimeData* createRunMimeData(const QString& program, const QString& applet) const;
     // Runs the copy drag of the run snippets with the receiver as source.
     void startRunDrag();
-    // The tooltip text as it would be built now.
-    QString toolTipText() const;
+    // The function call over the description.
+    QString toolTipText() override;
 
 protected:
-    bool event(QEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void leaveEvent(QEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
+    // The Ctrl drag of a button is the run drag of its function, and only
+    // once it has a receiver.
+    void startPressDrag() override { startRunDrag(); }
 
 private:
     QString m_callText;
@@ -60,7 +57,6 @@ private:
     QString m_argumentText;
     QList<QVariant> m_arguments;
     QPointer<QObject> m_receiver;
-    QMetaObject::Connection m_trigger;
 };
 
 } // namespace CustomControls

@@ -6,13 +6,10 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QWheelEvent>
 
 #include <cmath>
-
-#include "controls/CtrlHighlight.h"
 
 namespace CustomControls {
 
@@ -28,7 +25,8 @@ constexpr int maxPrecision = 15;
 }
 
 RealEdit::RealEdit(QWidget* parent)
-    : QLineEdit(parent)
+    : DataControl<QLineEdit>(parent, {KindRealEdit, SIGNAL(signal_activated()), DragSet | DragGet, true, false,
+                                      DragOnlyWhileBound | HighlightOnlyWhileBound | NoRepaintOnMoveAndLeave})
 {
     setFocusPolicy(Qt::WheelFocus);
     m_menu = new QMenu(this);
@@ -42,7 +40,6 @@ RealEdit::RealEdit(QWidget* parent)
     connect(this, &QLineEdit::returnPressed, this, &RealEdit::slot_triggered);
     connect(this, &QLineEdit::editingFinished, this, &RealEdit::slot_triggered);
     setPrecision(2);
-    setKind(KindRealEdit);
     m_engineering = true;
 }
 
@@ -69,27 +66,6 @@ void RealEdit::setValue(double value)
 double RealEdit::value()
 {
     return parseValue(text());
-}
-
-QString RealEdit::bindingName(int part)
-{
-    return commonBindingName(accessibleName(), part);
-}
-
-void RealEdit::connectTrigger(const char* slot, QObject* receiver)
-{
-    m_bound = true;
-    m_trigger = connect(this, SIGNAL(signal_activated()), receiver, slot);
-}
-
-void RealEdit::disconnectTrigger()
-{
-    disconnect(m_trigger);
-}
-
-void RealEdit::setDescription(const QString& text)
-{
-    setToolTip(text);
 }
 
 int RealEdit::decimalsOf(const QString& text)
@@ -276,22 +252,6 @@ void RealEdit::focusOutEvent(QFocusEvent* e)
 {
     m_focused = false;
     QLineEdit::focusOutEvent(e);
-}
-
-void RealEdit::mousePressEvent(QMouseEvent* e)
-{
-    QLineEdit::mousePressEvent(e);
-    if (m_bound && CtrlHighlight::isDragPress(e)) {
-        startScriptDrag(DragSet | DragGet);
-        finishScriptDrag();
-    }
-}
-
-void RealEdit::paintEvent(QPaintEvent* e)
-{
-    QLineEdit::paintEvent(e);
-    if (m_bound)
-        CtrlHighlight::paint(this);
 }
 
 void RealEdit::contextMenuEvent(QContextMenuEvent* e)

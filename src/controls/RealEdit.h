@@ -2,10 +2,10 @@
 // The data-bound entry field for real numbers, shown with an engineering
 // prefix letter ("1.50k", "4.70m") and read in the forms "1.5k", "4k7" and
 // plain numbers.
-#include "controls/WheelAccumulator.h"
 #include <QLineEdit>
 
-#include "applet/UniversalControl.h"
+#include "controls/DataControl.h"
+#include "controls/WheelAccumulator.h"
 
 class QMenu;
 class QActionGroup;
@@ -23,7 +23,7 @@ extern const EngineeringPrefix engineeringPrefixes[8];
 constexpr int engineeringPrefixCount = 8;
 constexpr int engineeringNoPrefix = 3;
 
-class RealEdit : public QLineEdit, public UniversalControl
+class RealEdit : public DataControl<QLineEdit>
 {
     Q_OBJECT
 public:
@@ -34,10 +34,8 @@ public:
     void setEditable(bool editable) override;
     void setValue(double value) override;
     double value() override;
-    QString bindingName(int part) override;
-    void connectTrigger(const char* slot, QObject* receiver) override;
-    void disconnectTrigger() override;
-    void setDescription(const QString& text) override;
+    // A prefix letter in the designer's text turns engineering on; in plain
+    // mode the text's decimals become the precision.
     void prepare() override;
 
     // Decimals shown (kept within 0 to 15); shows the value again.
@@ -69,12 +67,10 @@ private slots:
     void slot_triggered();
 
 protected:
-    void mousePressEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
@@ -92,7 +88,6 @@ private:
     bool m_focused = false;
     QMenu* m_menu = nullptr;
     QActionGroup* m_actionGroup = nullptr;
-    QMetaObject::Connection m_trigger;
     static WheelAccumulator s_wheel;
 };
 

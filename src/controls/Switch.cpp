@@ -6,7 +6,7 @@
 namespace CustomControls {
 
 Switch::Switch(QWidget* parent)
-    : DataControl<MySwitch>(parent, {KindSwitch, SIGNAL(signal_clicked()), DragSet | DragGet, false, true})
+    : DataControl<MySwitch>(parent, {KindSwitch, SIGNAL(signal_clicked()), DragSet | DragGet, false, true, HtmlToolTip})
 {
 }
 
@@ -32,11 +32,6 @@ void Switch::setValue(double value)
 double Switch::value()
 {
     return currentValue();
-}
-
-void Switch::setDescription(const QString& text)
-{
-    m_description = text;
 }
 
 Model Switch::modelForType(const QString& type)
@@ -99,13 +94,6 @@ QString Switch::toolTipText()
 {
     return QStringLiteral("<font color=blue>%2</><font color=magenta>=%1</><br><font color=grey>%3</>")
         .arg(QString::number(truncatedToInt(value())), accessibleName(), m_description);
-}
-
-bool Switch::event(QEvent* e)
-{
-    if (e->type() == QEvent::ToolTip)
-        setToolTip(toolTipText());
-    return MySwitch::event(e);
 }
 
 } // namespace CustomControls

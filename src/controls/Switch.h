@@ -23,7 +23,6 @@ public:
     void setEditable(bool editable) override;
     void setValue(double value) override;
     double value() override;
-    void setDescription(const QString& text) override;
     // Reads the label text: items "key=value" separated by ','; "type" loads
     // a picture set, "angle", "mirrorX" and "mirrorY" set the geometry. A
     // second call rebuilds the states instead of adding them again.
@@ -31,11 +30,8 @@ public:
 
     // The model number a type name loads: 8 for any name not in the table.
     static Model modelForType(const QString& type);
-    // The tooltip text as it would be built now.
-    QString toolTipText();
-
-protected:
-    bool event(QEvent* e) override;
+    // The value after the accessible name, over the description.
+    QString toolTipText() override;
 };
 
 } // namespace CustomControls

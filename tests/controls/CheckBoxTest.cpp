@@ -5,6 +5,7 @@
 #include "controls/ComboBox.h"
 #include "controls/LineEdit.h"
 #include "controls/PushButton.h"
+#include "controls/RealEdit.h"
 #include "ControlTestSupport.h"
 
 using CustomControls::CheckBox;
@@ -141,24 +142,32 @@ void CheckBoxTest::bindingNamesAndTooltip()
 
 void CheckBoxTest::ctrlOverlay_data()
 {
+    QTest::addColumn<QString>("control");
     QTest::addColumn<bool>("bound");
-    QTest::newRow("unbound") << false;
-    QTest::newRow("bound") << true;
+    QTest::newRow("check box unbound") << "CheckBox" << false;
+    QTest::newRow("check box bound") << "CheckBox" << true;
+    QTest::newRow("push button unbound") << "PushButton" << false;
+    QTest::newRow("push button bound") << "PushButton" << true;
 }
 
 void CheckBoxTest::ctrlOverlay()
 {
+    QFETCH(QString, control);
     QFETCH(bool, bound);
     QWidget top;
-    auto* box = new CheckBox(&top);
-    box->setText(QStringLiteral("bit"));
-    box->resize(90, 30);
+    QAbstractButton* button = nullptr;
+    if (control == QLatin1String("CheckBox"))
+        button = new CheckBox(&top);
+    else
+        button = new CustomControls::PushButton(&top);
+    button->setText(QStringLiteral("bit"));
+    button->resize(90, 30);
     QVERIFY(ControlTest::showActive(&top));
     ControlTest::Receiver receiver;
     if (bound)
-        box->connectTrigger("1slot_ControlTriggered()", &receiver);
-    // A check box paints the highlight bound or not.
-    QVERIFY(ControlTest::isOrangeOverlay(ControlTest::renderOverlay(box)));
+        dynamic_cast<UniversalControl*>(button)->connectTrigger("1slot_ControlTriggered()", &receiver);
+    // Check boxes and push buttons paint the highlight bound or not.
+    QVERIFY(ControlTest::isOrangeOverlay(ControlTest::renderOverlay(button)));
 }
 
 void CheckBoxTest::repaintOnMoveAndLeave_data()
@@ -168,8 +177,9 @@ void CheckBoxTest::repaintOnMoveAndLeave_data()
     QTest::newRow("check box") << "CheckBox" << true;
     QTest::newRow("combo box") << "ComboBox" << true;
     QTest::newRow("push button") << "PushButton" << true;
-    // the line edit keeps QLineEdit's handlers and repaints only when Qt does
+    // the edit fields keep QLineEdit's handlers and repaints only when Qt does
     QTest::newRow("line edit") << "LineEdit" << false;
+    QTest::newRow("real edit") << "RealEdit" << false;
 }
 
 void CheckBoxTest::repaintOnMoveAndLeave()
@@ -184,6 +194,8 @@ void CheckBoxTest::repaintOnMoveAndLeave()
         w = new CustomControls::ComboBox(&top);
     else if (control == QLatin1String("PushButton"))
         w = new CustomControls::PushButton(&top);
+    else if (control == QLatin1String("RealEdit"))
+        w = new CustomControls::RealEdit(&top);
     else
         w = new CustomControls::LineEdit(&top);
     w->resize(100, 28);

@@ -1,16 +1,23 @@
 // The library's smaller data-bound controls bound to a fixture applet: what a
 // script write shows, what a user action writes to the model, and the shape
-// they share (class name, kind, interface cast, tooltip, repaint rules).
+// every data-bound control shares (class name, kind, interface cast, tooltip,
+// binding names, trigger connection, repaint rules).
 #include <QAbstractButton>
 #include <QBoxLayout>
+#include <QMetaMethod>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "applet/AppletFixture.h"
 #include "controls/ButtonBox.h"
+#include "controls/CheckBox.h"
+#include "controls/ComboBox.h"
 #include "controls/Dial.h"
+#include "controls/LineEdit.h"
 #include "controls/ProgressBar.h"
+#include "controls/PushButton.h"
 #include "controls/RadioButton.h"
+#include "controls/RealEdit.h"
 #include "controls/Slider.h"
 #include "controls/Switch.h"
 #include "platform/ProgramGlobals.h"
@@ -47,6 +54,10 @@ private slots:
     void classShape();
     void plainTooltip_data();
     void plainTooltip();
+    void bindingNames_data();
+    void bindingNames();
+    void triggerConnection_data();
+    void triggerConnection();
     void truncation_data();
     void truncation();
 
@@ -117,6 +128,7 @@ void DataControlsTest::classShape_data()
     QTest::newRow("slider") << "Slider" << "CustomControls::Slider" << 11 << true << true;
     QTest::newRow("progress bar") << "ProgressBar" << "CustomControls::ProgressBar" << 3 << true << false;
     QTest::newRow("switch") << "Switch" << "CustomControls::Switch" << 8 << true << true;
+    QTest::newRow("real edit") << "RealEdit" << "CustomControls::RealEdit" << 5 << false << true;
 }
 
 static QWidget* makeControl(const QString& control, QWidget* parent)
@@ -131,6 +143,16 @@ static QWidget* makeControl(const QString& control, QWidget* parent)
         return new Slider(parent);
     if (control == QLatin1String("ProgressBar"))
         return new ProgressBar(parent);
+    if (control == QLatin1String("CheckBox"))
+        return new CheckBox(parent);
+    if (control == QLatin1String("ComboBox"))
+        return new ComboBox(parent);
+    if (control == QLatin1String("LineEdit"))
+        return new LineEdit(parent);
+    if (control == QLatin1String("RealEdit"))
+        return new RealEdit(parent);
+    if (control == QLatin1String("PushButton"))
+        return new PushButton(parent);
     return new Switch(parent);
 }
 
@@ -176,6 +198,82 @@ void DataControlsTest::plainTooltip()
     } else {
         QCOMPARE(widget->toolTip(), QStringLiteral("output <level>"));
     }
+}
+
+void DataControlsTest::bindingNames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("otherPart");   // what a part number beyond 2 answers
+    QTest::newRow("check box") << "CheckBox" << "SPI_IN_WR[HBEN1]";
+    QTest::newRow("combo box") << "ComboBox" << "SPI_IN_WR[HBEN1]";
+    QTest::newRow("line edit: the item") << "LineEdit" << "SPI_IN_WR";
+    QTest::newRow("real edit") << "RealEdit" << "SPI_IN_WR[HBEN1]";
+    QTest::newRow("button box") << "ButtonBox" << "SPI_IN_WR[HBEN1]";
+    QTest::newRow("dial") << "Dial" << "SPI_IN_WR[HBEN1]";
+    QTest::newRow("switch") << "Switch" << "SPI_IN_WR[HBEN1]";
+}
+
+void DataControlsTest::bindingNames()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, otherPart);
+    QScopedPointer<QWidget> widget(makeControl(control, nullptr));
+    auto* uc = dynamic_cast<UniversalControl*>(widget.data());
+    widget->setAccessibleName(QStringLiteral("SPI_IN_WR[HBEN1]"));
+    QCOMPARE(uc->bindingName(0), QStringLiteral("HBEN1"));
+    // The names are kept as first read.
+    widget->setAccessibleName(QStringLiteral("ENABLECHIP"));
+    QCOMPARE(uc->bindingName(1), QStringLiteral("SPI_IN_WR"));
+    QCOMPARE(uc->bindingName(2), QStringLiteral("SPI_IN_WR[HBEN1]"));
+    QCOMPARE(uc->bindingName(3), otherPart);
+}
+
+void DataControlsTest::triggerConnection_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("signal");   // emitted as the user's action would
+    QTest::addColumn<int>("triggers");
+    QTest::newRow("check box") << "CheckBox" << "clicked()" << 1;
+    QTest::newRow("check box: signal_activated is not its activation") << "CheckBox" << "signal_activated()" << 0;
+    QTest::newRow("combo box") << "ComboBox" << "signal_activated()" << 1;
+    QTest::newRow("line edit") << "LineEdit" << "signal_activated()" << 1;
+    QTest::newRow("real edit") << "RealEdit" << "signal_activated()" << 1;
+    QTest::newRow("push button") << "PushButton" << "clicked()" << 1;
+    QTest::newRow("button box") << "ButtonBox" << "signal_clicked()" << 1;
+    QTest::newRow("dial") << "Dial" << "valueChanged(int)" << 1;
+    QTest::newRow("slider") << "Slider" << "sliderMoved(int)" << 1;
+    QTest::newRow("slider: valueChanged is not its activation") << "Slider" << "valueChanged(int)" << 0;
+    QTest::newRow("switch") << "Switch" << "signal_clicked()" << 1;
+    QTest::newRow("progress bar connects nothing") << "ProgressBar" << "valueChanged(int)" << 0;
+}
+
+void DataControlsTest::triggerConnection()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, signal);
+    QFETCH(int, triggers);
+    QScopedPointer<QWidget> widget(makeControl(control, nullptr));
+    auto* uc = dynamic_cast<UniversalControl*>(widget.data());
+    const int index = widget->metaObject()->indexOfSignal(signal.toLatin1().constData());
+    QVERIFY(index >= 0);
+    const QMetaMethod method = widget->metaObject()->method(index);
+    auto emitSignal = [&] {
+        if (method.parameterCount() == 1)
+            QVERIFY(method.invoke(widget.data(), Qt::DirectConnection, Q_ARG(int, 5)));
+        else
+            QVERIFY(method.invoke(widget.data(), Qt::DirectConnection));
+    };
+    ControlTest::Receiver receiver;
+    receiver.refresh = false;
+    uc->connectTrigger("1slot_ControlTriggered()", &receiver);
+    QVERIFY(uc->isBound());
+    emitSignal();
+    QCOMPARE(receiver.triggered, triggers);
+    // Disconnected, the control no longer reaches the receiver; it stays bound.
+    uc->disconnectTrigger();
+    emitSignal();
+    QCOMPARE(receiver.triggered, triggers);
+    QVERIFY(uc->isBound());
 }
 
 void DataControlsTest::truncation_data()

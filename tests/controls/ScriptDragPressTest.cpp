@@ -114,9 +114,11 @@ void ScriptDragPressTest::press_data()
     QTest::newRow("check box no Ctrl") << "CheckBox" << true << true << left << int(Qt::NoModifier) << false;
     QTest::newRow("line edit") << "LineEdit" << true << true << left << ctrl << true;
     QTest::newRow("line edit unbound") << "LineEdit" << false << true << left << ctrl << true;
+    QTest::newRow("line edit not editable") << "LineEdit" << true << false << left << ctrl << true;
     QTest::newRow("line edit Ctrl+Alt") << "LineEdit" << true << true << left << int(ctrl | Qt::AltModifier) << false;
     QTest::newRow("real edit") << "RealEdit" << true << true << left << ctrl << true;
     QTest::newRow("real edit unbound") << "RealEdit" << false << true << left << ctrl << false;
+    QTest::newRow("real edit not editable") << "RealEdit" << true << false << left << ctrl << true;
     QTest::newRow("combo box") << "ComboBox" << true << true << left << ctrl << true;
     QTest::newRow("combo box unbound") << "ComboBox" << false << true << left << ctrl << false;
     QTest::newRow("combo box not editable") << "ComboBox" << true << false << left << ctrl << false;
