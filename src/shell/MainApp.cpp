@@ -24,6 +24,7 @@
 #include "controller/RequestGate.h"
 #include "platform/KeepAwake.h"
 #include "platform/LogSink.h"
+#include "shell/ShellBootloaderHost.h"
 #include "shell/ShellHost.h"
 #include "shell/DialogCheckBoxes.h"
 #include "shell/DialogProgressBar.h"
@@ -104,6 +105,7 @@ MainApp::MainApp()
 {
     setObjectName(QStringLiteral("MainApp"));
     ShellHost::install();
+    ShellBootloaderHost::install();
     const QPixmap picture(QStringLiteral("QX_Logo.png"));
     progressDialog = new DialogProgressBar(nullptr, picture);
 }
