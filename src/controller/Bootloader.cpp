@@ -121,6 +121,7 @@ bool Bootloader::loadHex(const QString& path)
     qint64 upper = 0;
     int badRecords = 0;
     bool outside = false;
+    bool sawEnd = false;
     qint64 length = 0;
     for (qint64 p = 0; p < text.size() && !outside && badRecords < maxReportedBadRecords; ++p) {
         if (text.at(p) != ':')
@@ -145,8 +146,11 @@ bool Bootloader::loadHex(const QString& path)
                     break;
                 }
                 m_image[offset] = uchar(text.byteAt(p + 9 + 2 * qint64(i)));
-                length = offset + 1;
+                // Records need not come in address order: the image ends at its highest byte.
+                length = qMax(length, offset + 1);
             }
+        } else if (type == '1' && text.at(p + 7) == '0') {
+            sawEnd = true;
         } else if (type == '4') {
             upper = qint64(text.digit(p + 9) * 4096 + text.digit(p + 10) * 256 + text.digit(p + 11) * 16
                            + text.digit(p + 12)) & 0xFFFF;
@@ -168,6 +172,12 @@ bool Bootloader::loadHex(const QString& path)
     if (badRecords > 0) {
         m_ui.pteLog->appendHtml(QStringLiteral("File not accepted ::<font color=red>") + shownPath
                           + QStringLiteral("</font> (bad records)"));
+        return true;
+    }
+    if (!sawEnd) {
+        // A file cut short: what it holds is not the whole firmware.
+        m_ui.pteLog->appendHtml(QStringLiteral("File not accepted ::<font color=red>") + shownPath
+                          + QStringLiteral("</font> (no end-of-file record)"));
         return true;
     }
     m_ui.pteLog->appendHtml(QStringLiteral("File loaded ::<font color=blue>") + shownPath + QStringLiteral("</font>"));

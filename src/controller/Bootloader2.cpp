@@ -153,32 +153,43 @@ bool Bootloader2::loadHexFile(const QString& path)
     QFile file(path);
     if (path.isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly))
         return false;
+    // One arg() call for all parts: a "%2" in the path stays as it is.
     const QString shownPath = path.toHtmlEscaped();
-    if (file.size() > MaxFileSize) {
+    auto refuse = [&](const QString& line) {
         m_loaded = false;
         m_ui.pbProgram->setEnabled(false);
-        m_ui.pteLog->appendHtml(QStringLiteral("<font color=red>Not loaded :%1 larger than %2 bytes</>")
-                              .arg(shownPath)
-                              .arg(MaxFileSize));
+        m_ui.pteLog->appendHtml(line);
         return false;
-    }
+    };
+    if (file.size() > MaxFileSize)
+        return refuse(QStringLiteral("<font color=red>Not loaded :%1 larger than %2 bytes</>")
+                          .arg(shownPath, QString::number(MaxFileSize)));
     m_loadedFile.parse(file.readAll());
     file.close();
     quint32 start = 0;
     quint32 length = 0;
     quint16 crc = 0;
-    if (!m_loadedFile.build(&start, &length, &crc)) {
-        // A record whose count does not match its data: nothing of it is sent.
-        m_loaded = false;
-        m_ui.pbProgram->setEnabled(false);
-        m_ui.pteLog->appendHtml(QStringLiteral("<font color=red>Loaded :%1 Size of data in HEX is wrong</>").arg(shownPath));
-        return false;
-    }
+    // A record whose count does not match its data: nothing of it is sent.
+    if (!m_loadedFile.build(&start, &length, &crc))
+        return refuse(QStringLiteral("<font color=red>Loaded :%1 Size of data in HEX is wrong</>").arg(shownPath));
+    // Only a whole, sound file is flashed: a damaged record, a file cut short
+    // or one with nothing for this flash would end in a success line over an
+    // image that is not the file's.
+    QString why;
+    if (m_loadedFile.badChecksumLine() > 0)
+        why = QStringLiteral("record checksum wrong in line %1").arg(m_loadedFile.badChecksumLine());
+    else if (!m_loadedFile.hasEndRecord() && m_loadedFile.unreadableLine() > 0)
+        why = QStringLiteral("line %1 is no record").arg(m_loadedFile.unreadableLine());
+    else if (!m_loadedFile.hasEndRecord())
+        why = QStringLiteral("no end-of-file record");
+    else if (!m_loadedFile.hasData())
+        why = QStringLiteral("no data for 0x%1 to 0x%2")
+                  .arg(QString::number(HexImage::ImageBase, 16), QString::number(HexImage::WindowEnd - 1, 16));
+    if (!why.isEmpty())
+        return refuse(QStringLiteral("<font color=red>Not loaded :%1 %2</>").arg(shownPath, why));
     m_ui.pteLog->appendHtml(QStringLiteral("<font color=green>Loaded :%1 Start:0x%2 Length:0x%3 crc=0x%4</>")
-                          .arg(shownPath)
-                          .arg(start, 0, 16)
-                          .arg(length, 0, 16)
-                          .arg(crc, 0, 16));
+                                .arg(shownPath, QString::number(start, 16), QString::number(length, 16),
+                                     QString::number(crc, 16)));
     m_loaded = true;
     m_ui.pbProgram->setEnabled(!m_busy);
     return true;
@@ -382,27 +393,30 @@ void Bootloader2::startFlashMemory()
         quint32 start = 0;
         quint32 length = 0;
         quint16 crc = 0;
+        bool answered = false;
         if (m_loadedFile.build(&start, &length, &crc)) {
             QByteArray payload;
             appendLe(&payload, start, 4);
             appendLe(&payload, length, 4);
             appendLe(&payload, crc, 2);
             m_frame = buildFrame(ReadCrc, payload);
-            if (exchange(100)) {
-                QByteArray answer;
-                if (parseFrame(m_reply, nullptr, &answer)) {
-                    int controllerCrc = 0;
-                    if (answer.size() >= 1)
-                        controllerCrc = uchar(answer.at(0));
-                    if (answer.size() >= 2)
-                        controllerCrc |= uchar(answer.at(1)) << 8;
-                    if (controllerCrc == m_loadedFile.crc())
-                        m_ui.pteLog->appendHtml(QStringLiteral("<font color=green>Verified-success</>"));
-                    else
-                        m_ui.pteLog->appendHtml(QStringLiteral("<font color=red>CRC fail</>"));
-                }
+            QByteArray answer;
+            answered = exchange(100) && parseFrame(m_reply, nullptr, &answer);
+            if (answered) {
+                int controllerCrc = 0;
+                if (answer.size() >= 1)
+                    controllerCrc = uchar(answer.at(0));
+                if (answer.size() >= 2)
+                    controllerCrc |= uchar(answer.at(1)) << 8;
+                if (controllerCrc == m_loadedFile.crc())
+                    m_ui.pteLog->appendHtml(QStringLiteral("<font color=green>Verified-success</>"));
+                else
+                    m_ui.pteLog->appendHtml(QStringLiteral("<font color=red>CRC fail</>"));
             }
         }
+        // Without the controller's CRC nothing is verified: the run ends as a failure.
+        if (!answered)
+            m_ui.pteLog->appendHtml(QStringLiteral("<font color=red>Verify failed: no CRC answer</>"));
     }
     closeAfterOperation();
     setBusy(false);

@@ -31,20 +31,39 @@ const uchar* HexImage::image()
 void HexImage::parse(const QByteArray& text)
 {
     m_records.clear();
+    m_endRecord = false;
+    m_unreadableLine = 0;
+    m_badChecksumLine = 0;
     qsizetype from = 0;
+    int line = 0;
     while (from <= text.size()) {
         qsizetype lf = text.indexOf('\n', from);
         if (lf < 0)
             lf = text.size();
-        const QByteArray piece = text.mid(from + 1, lf - from - 1).trimmed();
+        ++line;
+        // The line without its first character (the record's ':'); a blank
+        // line stays empty and is skipped.
+        const QByteArray piece = lf > from ? text.mid(from + 1, lf - from - 1).trimmed() : QByteArray();
         from = lf + 1;
         if (piece.isEmpty())
             continue;
         if (piece.size() % 2 != 0) {
             qDebug().noquote() << "Error reading HEX file";
+            m_unreadableLine = line;
             break;
         }
-        m_records.append(QByteArray::fromHex(piece));
+        const QByteArray record = QByteArray::fromHex(piece);
+        m_records.append(record);
+        // The bytes of a record, its checksum included, add up to 0 modulo 256.
+        quint8 sum = 0;
+        for (const char b : record)
+            sum = quint8(sum + uchar(b));
+        if (record.size() < 5 || sum != 0) {
+            if (m_badChecksumLine == 0)
+                m_badChecksumLine = line;
+        } else if (record.at(3) == 1) {
+            m_endRecord = true;
+        }
     }
     m_readIndex = 0;
 }
@@ -53,6 +72,7 @@ bool HexImage::build(quint32* start, quint32* length, quint16* crc)
 {
     uchar* image = flashImage();
     std::memset(image, 0xFF, ImageSize);
+    m_hasData = false;
     quint32 lowest = 0xFFFFFFFFu;
     quint32 highest = 0;
     quint32 segment = 0;
@@ -118,6 +138,7 @@ bool HexImage::build(quint32* start, quint32* length, quint16* crc)
             QByteArray::fromRawData(reinterpret_cast<const char*>(image + (size ? offset : 0)), int(size)));
     }
     m_crc = sum;
+    m_hasData = lowest != 0xFFFFFFFFu;
     if (start)
         *start = first;
     if (length)

@@ -21,12 +21,21 @@ public:
     static constexpr quint32 WindowEnd = 0x9FC00000u;   // first address past the accepted window
     static constexpr quint32 AddressMark = 0x80000000u;
 
-    // Fills the record list from the file's text; an odd-length line ends it.
+    // Fills the record list from the file's text; an odd-length line ends it,
+    // blank lines are skipped.
     void parse(const QByteArray& text);
+    // What the last parse saw of the file's soundness: an end-of-file record
+    // (type 1) before anything stopped it, the line (from 1) that ended the
+    // parse, the first line whose record checksum fails; 0 for none.
+    bool hasEndRecord() const { return m_endRecord; }
+    int unreadableLine() const { return m_unreadableLine; }
+    int badChecksumLine() const { return m_badChecksumLine; }
     // Fills the flash image; false when a record's count differs from its data
     // (the build then stops, and start, length and CRC are not set). A range
     // that leaves the image is clipped to it.
     bool build(quint32* start, quint32* length, quint16* crc);
+    // Whether the last complete build placed any data byte in the window.
+    bool hasData() const { return m_hasData; }
 
     bool nextRecord(Record* record);
     bool isPastEnd() const { return m_readIndex > m_records.size(); }
@@ -41,4 +50,8 @@ private:
     QList<QByteArray> m_records;
     int m_readIndex = 0;
     int m_crc = 0;
+    bool m_endRecord = false;
+    int m_unreadableLine = 0;
+    int m_badChecksumLine = 0;
+    bool m_hasData = false;
 };

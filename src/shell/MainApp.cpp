@@ -1,6 +1,7 @@
 #include "shell/MainApp.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include "controller/RequestGate.h"
 #include "platform/KeepAwake.h"
 #include "platform/LogSink.h"
+#include "shell/ShellBootloaderHost.h"
 #include "shell/ShellHost.h"
 #include "shell/DialogCheckBoxes.h"
 #include "shell/DialogProgressBar.h"
@@ -104,6 +106,7 @@ MainApp::MainApp()
 {
     setObjectName(QStringLiteral("MainApp"));
     ShellHost::install();
+    ShellBootloaderHost::install();
     const QPixmap picture(QStringLiteral("QX_Logo.png"));
     progressDialog = new DialogProgressBar(nullptr, picture);
 }
@@ -318,7 +321,7 @@ void MainApp::shutdown()
     if (m_shutDown)
         return;
     if (m_callDepth > 0) {
-        m_shutdownPending = true;
+        deferShutdown();
         return;
     }
     m_shutDown = true;
@@ -342,6 +345,29 @@ void MainApp::shutdownAndQuit()
     QCoreApplication::exit(0);
 }
 
+void MainApp::deferShutdown()
+{
+    m_shutdownPending = true;
+    // The firmware dialog first, as a close by the user ends it (a flash in
+    // progress goes on to its end, then the dialog returns), then any modal
+    // box that is still open above the waiting call.
+    if (m_firmwareDialog && m_firmwareDialog->isVisible())
+        m_firmwareDialog->close();
+    for (int i = 0; i < 20; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_firmwareDialog)
+            break;
+        modal->close();
+        if (QApplication::activeModalWidget() == modal) {
+            // A box without an escape button ignores the close.
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                break;
+        }
+    }
+}
+
 void MainApp::runMainAppCommand(const QString& command, const QVariant& parameter, QVariant* result)
 {
     const QString lower = command.toLower();
@@ -353,7 +379,7 @@ void MainApp::runMainAppCommand(const QString& command, const QVariant& paramete
     if (lower == QLatin1String("shutdown")) {
         store(true);
         if (m_callDepth > 0)
-            m_shutdownPending = true;   // carried out when the outer call returns
+            deferShutdown();   // carried out when the outer call returns
         else
             shutdownAndQuit();
     } else if (lower == QLatin1String("close")) {
@@ -454,13 +480,21 @@ QStringList MainApp::projectTypes() const
 
 void MainApp::updateFirmware()
 {
-    if (!m_controlBoard)
+    if (!m_controlBoard || m_shutDown)
         return;
+    // The dialog's loop serves pipe requests; a shutdown among them closes the
+    // dialog and is carried out once it has returned, so the link it flashes
+    // through outlives it.
+    CallGuard guard(this);
     m_controlBoard->setLinkCheckPaused(true);
-    // The dialog holds its 200000-byte image: on the heap, not the stack.
-    std::unique_ptr<Bootloader> dialog(new Bootloader(m_controlBoard));
-    dialog->exec();
-    m_controlBoard->setLinkCheckPaused(false);
+    {
+        // The dialog holds its 200000-byte image: on the heap, not the stack.
+        std::unique_ptr<Bootloader> dialog(new Bootloader(m_controlBoard));
+        m_firmwareDialog = dialog.get();
+        dialog->exec();
+    }
+    if (m_controlBoard)
+        m_controlBoard->setLinkCheckPaused(false);
 }
 
 void MainApp::updateSoftware()

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -15,6 +16,7 @@ class Applet;
 class ControlBoard;
 class MainAppHelp;
 class MainWindow;
+class QDialog;
 class QFileSystemWatcher;
 
 class MainApp : public QObject
@@ -101,6 +103,9 @@ private:
                    QMessageBox::StandardButtons buttons);
     class CallGuard;
     void shutdownAndQuit();
+    // Marks the shutdown for when the outermost call has returned and ends
+    // the modal windows that call waits in, so that it returns.
+    void deferShutdown();
 
     ControlBoard* m_controlBoard = nullptr;
     int m_controllerVersion = 0;
@@ -114,6 +119,7 @@ private:
     int m_callDepth = 0;            // calls now executing that may run the event loop
     bool m_shutdownPending = false; // MAINAPP shutdown asked for inside a call
     bool m_shutDown = false;
+    QPointer<QDialog> m_firmwareDialog;   // while updateFirmware runs it
 };
 
 // The core, set by main once it exists.

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QToolButton>
 #include <QtTest>
 
@@ -76,6 +77,8 @@ private slots:
     void image_data();
     void image();
     void loadFailures();
+    void files_data();
+    void files();
     void runs_data();
     void runs();
     void wholeRunDetails();
@@ -89,6 +92,8 @@ private:
     int runDialog(std::function<void()> during, bool closeAfter = true);
     QString logText() const { return m_dialog->findChild<QPlainTextEdit*>("pteLog")->toPlainText(); }
     QPushButton* programButton() const { return m_dialog->findChild<QPushButton*>("pbProgram"); }
+    // The log view's lines shown in red.
+    QStringList redLines() const;
     QList<char> commands() const;
 
     QTemporaryDir m_dir;
@@ -147,6 +152,21 @@ int Bootloader2Test::runDialog(std::function<void()> during, bool closeAfter)
     });
     timer->start(5);
     return m_dialog->execDialog();
+}
+
+QStringList Bootloader2Test::redLines() const
+{
+    QStringList out;
+    const QTextDocument* doc = m_dialog->findChild<QPlainTextEdit*>("pteLog")->document();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().foreground().color() == QColor(Qt::red)) {
+                out << block.text();
+                break;
+            }
+        }
+    }
+    return out;
 }
 
 QList<char> Bootloader2Test::commands() const
@@ -329,6 +349,13 @@ void Bootloader2Test::image_data()
         << base + hexRecord(5, 0, pattern(4)) + dataRecord(0, d16) << true << 0xFFFFFFFCu << erased4;
     QTest::newRow("odd-length line ends the list")
         << base + dataRecord(0, d16) + ":123\n" + dataRecord(0x10, d16) << true << 0x9D000000u << d16;
+    QTest::newRow("blank line between records is skipped")
+        << base + dataRecord(0, d16) + "\n" + dataRecord(0x10, pattern(16, 9)) << true << 0x9D000000u
+        << d16 + pattern(16, 9);
+    QTest::newRow("file beginning with a line end")
+        << "\n" + base + dataRecord(0, d16) << true << 0x9D000000u << d16;
+    QTest::newRow("blank CR LF lines")
+        << "\r\n" + base + "\r\n\r\n" + dataRecord(0, d16) << true << 0x9D000000u << d16;
     QTest::newRow("lower-case, LF only") << (base + dataRecord(0, d16)).toLower().replace('\r', "") << true
                                          << 0x9D000000u << d16;
     // Count 0x10 with 8 data bytes.
@@ -381,7 +408,7 @@ void Bootloader2Test::loadFailures()
 
     // A range past the image's end is clipped to it in the "Loaded" line.
     QVERIFY(m_dialog->loadHexFile(writeFile(linearRecord(0x1D00) + dataRecord(0, pattern(4)) + linearRecord(0x1FBF)
-                                            + dataRecord(0xFFF0, pattern(16)))));
+                                            + dataRecord(0xFFF0, pattern(16)) + eofRecord())));
     QVERIFY(logText().contains("Start:0x9d000000 Length:0x500000"));
 
     QFile big(m_dir.filePath("big.hex"));
@@ -391,6 +418,88 @@ void Bootloader2Test::loadFailures()
     QVERIFY(!m_dialog->loadHexFile(big.fileName()));
     QVERIFY(logText().contains("larger than"));
     QVERIFY(!programButton()->isEnabled());
+}
+
+// Whole files through the dialog: a sound one is programmed and verified,
+// and the fake's flash then holds exactly its data; any other is refused at
+// load with one red line saying why, and nothing at all goes to the bootloader.
+void Bootloader2Test::files_data()
+{
+    QTest::addColumn<QByteArray>("hex");
+    QTest::addColumn<QString>("fileName");   // empty: a plain one
+    QTest::addColumn<QByteArray>("data");    // flashed from 0x9D000100; empty when refused
+    QTest::addColumn<QString>("refusal");    // the reason in the red line
+
+    const QByteArray data = pattern(21 * 16, 3);
+    const QByteArray records = dataRecords(0x0100, data);
+    const QByteArray base = linearRecord(0x1D00);
+    const int cut = int(records.indexOf(":", 8 * 45));   // the start of a record amid the file
+    QTest::newRow("blank line amid the records")
+        << base + records.left(cut) + "\n" + records.mid(cut) + eofRecord() << QString() << data << QString();
+    QTest::newRow("file beginning with a line end") << "\n" + base + records + eofRecord() << QString() << data
+                                                   << QString();
+    QByteArray mixed = base + records + eofRecord();
+    mixed.replace(":1", "\n:1");   // LF-only blank lines before CR LF records
+    QTest::newRow("CR LF and LF mixed, blank lines") << mixed << QString() << data << QString();
+    QTest::newRow("%N in the file name") << base + records + eofRecord() << "fw_100%2_x.hex" << data << QString();
+
+    QTest::newRow("empty file") << QByteArray() << QString() << QByteArray() << "no end-of-file record";
+    QTest::newRow("plain text") << QByteArray("hello world\nthis is no firmware\n") << QString() << QByteArray()
+                                << "record checksum wrong in line 1";
+    QTest::newRow("binary junk") << QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\x00", 10) << QString()
+                                 << QByteArray() << "line 1 is no record";
+    QTest::newRow("only an end record") << eofRecord() << QString() << QByteArray()
+                                        << "no data for 0x9d000000 to 0x9fbfffff";
+    QTest::newRow("data outside the window") << linearRecord(0x1FC0) + records + eofRecord() << QString()
+                                             << QByteArray() << "no data for 0x9d000000 to 0x9fbfffff";
+    QTest::newRow("cut at a line end") << base + records << QString() << QByteArray() << "no end-of-file record";
+    QTest::newRow("cut mid-record") << base + records.left(cut + 8) << QString() << QByteArray()
+                                    << QStringLiteral("line %1 is no record").arg(2 + cut / 45);
+    QByteArray bad = base + records + eofRecord();
+    bad[bad.indexOf(":", 45 * 3) + 12] = bad.at(bad.indexOf(":", 45 * 3) + 12) == '0' ? '1' : '0';
+    QTest::newRow("record checksum wrong") << bad << QString() << QByteArray() << "record checksum wrong in line 5";
+}
+
+void Bootloader2Test::files()
+{
+    QFETCH(QByteArray, hex);
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, refusal);
+
+    QString path;
+    if (fileName.isEmpty()) {
+        path = writeFile(hex);
+    } else {
+        path = m_dir.filePath(fileName);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(hex);
+    }
+    bool loaded = false;
+    bool programEnabled = false;
+    QList<FakeBootloader::Frame> sent;
+    runDialog([&] {
+        loaded = m_dialog->loadHexFile(path);
+        programEnabled = programButton()->isEnabled();
+        // What a click on Program would do, whether or not the button lets it.
+        m_dialog->startFlashMemory();
+        sent = m_fake->frames();
+    });
+    if (!refusal.isEmpty()) {
+        QVERIFY(!loaded);
+        QVERIFY(!programEnabled);
+        QCOMPARE(redLines(), QStringList{"Not loaded :" + path + " " + refusal});
+        QVERIFY2(sent.isEmpty(), "nothing may reach the bootloader");
+        return;
+    }
+    QVERIFY(loaded);
+    QVERIFY(programEnabled);
+    QVERIFY2(logText().contains("Loaded :" + path + " Start:0x9d000100 Length:0x150 crc=0x"), qPrintable(logText()));
+    QVERIFY2(logText().contains("Verified-success"), qPrintable(logText()));
+    QCOMPARE(redLines(), QStringList());
+    QCOMPARE(m_fake->flash(0x9D000100u, int(data.size())), data);
+    QCOMPARE(m_fake->badRecords(), 0);
 }
 
 void Bootloader2Test::runs_data()
@@ -407,6 +516,8 @@ void Bootloader2Test::runs_data()
                                                   << QList<char>{1, 2, 3, 3, 3, 4, 5};
     QTest::newRow("no boot information") << 4 << QStringList{"Not in bootloader mode"} << QList<char>{1, 5};
     QTest::newRow("junk before the boot answer") << 5 << QStringList{"Not in bootloader mode"} << QList<char>{1, 5};
+    QTest::newRow("read CRC unanswered") << 6 << QStringList{"Verify failed: no CRC answer"} << whole;
+    QTest::newRow("read CRC answer broken") << 7 << QStringList{"Verify failed: no CRC answer"} << whole;
 }
 
 void Bootloader2Test::runs()
@@ -420,6 +531,8 @@ void Bootloader2Test::runs()
     case 3: m_fake->setProgramSilent(true); break;
     case 4: m_fake->setAnswerBootInfo(false); break;
     case 5: m_fake->setReplyPrefix(bytes({0x33})); break;
+    case 6: m_fake->setCrcAnswer(FakeBootloader::CrcAnswer::Silent); break;
+    case 7: m_fake->setCrcAnswer(FakeBootloader::CrcAnswer::Broken); break;
     default: break;
     }
     QByteArray data;
@@ -432,9 +545,15 @@ void Bootloader2Test::runs()
         QVERIFY2(logText().contains(line), qPrintable(logText()));
     // The fake may still be taking the last frame (the jump) off the line.
     QTRY_COMPARE_WITH_TIMEOUT(this->commands(), commands, 3000);
-    const QStringList outcomes{"Verified-success", "CRC fail", "Oops something went wrong!", "Not in bootloader mode"};
+    const QStringList outcomes{"Verified-success", "CRC fail", "Oops something went wrong!", "Not in bootloader mode",
+                               "Verify failed: no CRC answer"};
     for (const QString& other : outcomes)
         QVERIFY(outcome.contains(other) || !logText().contains(other));
+    // A success line only over the file's data; every other end is a red line.
+    if (outcome.contains("Verified-success"))
+        QCOMPARE(m_fake->flash(0x9D000100u, int(data.size())), data);
+    else
+        QVERIFY(!redLines().isEmpty());
     QCOMPARE(m_fake->badFrames(), 0);
     QCOMPARE(m_fake->badRecords(), 0);
     // The dialog opened the port for each step and gave it back.

@@ -176,17 +176,26 @@ void BootloaderTest::loadAndFlash_data()
     const QByteArray b40 = pattern(40);
     QTest::newRow("lower-case digits")
         << (linearRecord(0) + dataRecords(0x200, b40) + eofRecord()).toLower() << b40 << QList<int>{40} << 0 << 0;
-    // Each byte at its own offset; the length ends at the last byte in file order.
+    // Each byte at its own offset; the length reaches the highest byte, wherever its record stands.
     const QByteArray a = pattern(16, 1), b = pattern(16, 50), c = pattern(16, 100);
-    QTest::newRow("out of order: length follows the file's last record")
-        << linearRecord(0) + dataRecord(0, a) + dataRecord(0x20, c) + dataRecord(0x10, b) + eofRecord() << a + b
-        << QList<int>{32} << 0 << 0;
+    QTest::newRow("out of order: length covers the highest byte")
+        << linearRecord(0) + dataRecord(0, a) + dataRecord(0x20, c) + dataRecord(0x10, b) + eofRecord() << a + b + c
+        << QList<int>{48} << 0 << 0;
+    const QByteArray b900 = pattern(900, 5);
+    QTest::newRow("out of order across blocks: the last record is not the highest")
+        << linearRecord(0) + dataRecord(0, b900.left(16)) + dataRecords(0x258, b900.mid(600))
+               + dataRecords(16, b900.mid(16, 584)) + eofRecord()
+        << b900
+        << QList<int>{256, 256, 256, 132} << 3 << 3;
     QTest::newRow("records after the end record are read")
         << linearRecord(0) + dataRecord(0, a) + eofRecord() + dataRecord(0x10, b) << a + b << QList<int>{32} << 0 << 0;
-    QByteArray joined = linearRecord(0) + dataRecord(0, a) + dataRecord(0x10, b);
+    QByteArray joined = linearRecord(0) + dataRecord(0, a) + dataRecord(0x10, b) + eofRecord();
     joined.replace("\r\n", "");
     QTest::newRow("no line ends between records")
         << joined << a + b << QList<int>{32} << 0 << 0;
+    QByteArray mixed = linearRecord(0) + dataRecords(0, b300) + eofRecord();
+    mixed.replace(":1", "\n\n:1");
+    QTest::newRow("blank lines, CR LF and LF mixed") << mixed << b300 << QList<int>{256, 44} << 1 << 1;
 }
 
 void BootloaderTest::loadAndFlash()
@@ -233,34 +242,44 @@ void BootloaderTest::refusedFiles_data()
     QTest::addColumn<QByteArray>("hex");
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<QString>("logPart");   // empty: nothing in the log view
+    QTest::addColumn<QString>("reason");    // what follows the path in that line
 
     // A file must begin with ":0"; an address record of 0 is the usual start.
     const QByteArray good = linearRecord(0) + dataRecords(0, pattern(48));
     QByteArray bad = dataRecord(0x30, pattern(16));
     const char flipped = bad.at(bad.size() - 3) == '0' ? '1' : '0';
     bad[bad.size() - 3] = flipped;   // break the checksum
+    const QString notAccepted = QStringLiteral("File not accepted ::");
     QTest::newRow("bad checksum amid good records")
         << good + bad + dataRecord(0x40, pattern(16)) + eofRecord() << QStringList{"|Error in HEX file!"}
-        << "File not accepted ::";
+        << notAccepted << " (bad records)";
     QTest::newRow("two bad records, two boxes")
-        << good + bad + bad << QStringList{"|Error in HEX file!", "|Error in HEX file!"} << "File not accepted ::";
-    QTest::newRow("empty file") << QByteArray() << QStringList{"Error|bad HEX file format!"} << QString();
+        << good + bad + bad << QStringList{"|Error in HEX file!", "|Error in HEX file!"} << notAccepted
+        << " (bad records)";
+    QTest::newRow("empty file") << QByteArray() << QStringList{"Error|bad HEX file format!"} << QString() << QString();
     QTest::newRow("no leading :0") << QByteArray(":1") + good.mid(2) << QStringList{"Error|bad HEX file format!"}
-                                   << QString();
+                                   << QString() << QString();
     QTest::newRow("text before the first record")
-        << "junk\r\n" + good << QStringList{"Error|bad HEX file format!"} << QString();
+        << "junk\r\n" + good << QStringList{"Error|bad HEX file format!"} << QString() << QString();
     QTest::newRow("truncated last record")
-        << good + dataRecord(0x30, pattern(16)).left(20) << QStringList{"|Error in HEX file!"} << "File not accepted ::";
-    QTest::newRow("huge count") << good + ":FF00000000\r\n" << QStringList{"|Error in HEX file!"}
-                                << "File not accepted ::";
+        << good + dataRecord(0x30, pattern(16)).left(20) << QStringList{"|Error in HEX file!"} << notAccepted
+        << " (bad records)";
+    QTest::newRow("huge count") << good + ":FF00000000\r\n" << QStringList{"|Error in HEX file!"} << notAccepted
+                                << " (bad records)";
     QTest::newRow("data below the base")
-        << linearRecord(0) + dataRecord(0x100, pattern(16)) + dataRecord(0x0F0, pattern(16))
-        << QStringList{"Error|HEX file does not fit the firmware image!"} << "File not accepted ::";
+        << linearRecord(0) + dataRecord(0x100, pattern(16)) + dataRecord(0x0F0, pattern(16)) + eofRecord()
+        << QStringList{"Error|HEX file does not fit the firmware image!"} << notAccepted
+        << " (data outside the image)";
     QTest::newRow("data at offset 200000")
         << linearRecord(0) + dataRecord(0, pattern(16)) + linearRecord(3) + dataRecord(0x0D40, pattern(16))
-        << QStringList{"Error|HEX file does not fit the firmware image!"} << "File not accepted ::";
+        << QStringList{"Error|HEX file does not fit the firmware image!"} << notAccepted
+        << " (data outside the image)";
+    // A file cut short holds sound records only: without its end it is not the whole firmware.
+    QTest::newRow("cut at a line end") << good << QStringList() << notAccepted << " (no end-of-file record)";
+    QTest::newRow("cut after a record, no line end")
+        << good.left(good.size() - 2) << QStringList() << notAccepted << " (no end-of-file record)";
     QTest::newRow("no data records: nothing to flash") << linearRecord(0) + eofRecord() << QStringList()
-                                                       << "File loaded ::";
+                                                       << "File loaded ::" << QString();
 }
 
 void BootloaderTest::refusedFiles()
@@ -268,6 +287,7 @@ void BootloaderTest::refusedFiles()
     QFETCH(QByteArray, hex);
     QFETCH(QStringList, boxes);
     QFETCH(QString, logPart);
+    QFETCH(QString, reason);
 
     BoxAnswerer user;
     const QString path = writeFile(hex);
@@ -276,20 +296,22 @@ void BootloaderTest::refusedFiles()
     if (logPart.isEmpty())
         QCOMPARE(logText(), QString());
     else
-        QVERIFY2(logText().contains(logPart + path), qPrintable(logText()));
+        QCOMPARE(logText(), logPart + path + reason);
     QVERIFY(!button("pbFlash")->isEnabled());
+    // Even a click that got through sends nothing.
+    QMetaObject::invokeMethod(m_dialog.get(), "slot_pbFlash_clicked");
     QCOMPARE(m_sim->flashLineCount(), 0);
 }
 
 void BootloaderTest::failedLoadDisablesFlash()
 {
     BoxAnswerer user;
-    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(64)))));
+    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(64)) + eofRecord())));
     QVERIFY(button("pbFlash")->isEnabled());
     // A cancelled file choice and an unreadable file show nothing, but leave no image to flash.
     QVERIFY(!m_dialog->loadHex(QString()));
     QVERIFY(!button("pbFlash")->isEnabled());
-    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(64)))));
+    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(64)) + eofRecord())));
     QVERIFY(!m_dialog->loadHex(m_dir.filePath("missing.hex")));
     QVERIFY(!button("pbFlash")->isEnabled());
     QVERIFY(user.boxes.isEmpty());
@@ -341,7 +363,7 @@ void BootloaderTest::flashFaults()
     QFETCH(bool, finished);
 
     BoxAnswerer user;
-    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(600)))));
+    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(600)) + eofRecord())));
     m_sim->setFlashFault(faultLine, fault);
     button("pbFlash")->click();
     QCOMPARE(m_sim->flashLineCount(), linesSent);
@@ -362,7 +384,7 @@ void BootloaderTest::flashFaults()
 void BootloaderTest::closedLink()
 {
     BoxAnswerer user;
-    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(600)))));
+    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(600)) + eofRecord())));
     m_board->disconnectBoard();
     button("pbFlash")->click();
     QCOMPARE(m_sim->flashLineCount(), 0);
@@ -375,7 +397,7 @@ void BootloaderTest::closedLink()
 void BootloaderTest::unpluggedMidRun()
 {
     BoxAnswerer user;
-    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(2000)))));
+    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(2000)) + eofRecord())));
     // The controller goes away once the first line came.
     m_sim->setReplyDelay(30);
     JoiningThread unplug([this] {
@@ -392,7 +414,7 @@ void BootloaderTest::unpluggedMidRun()
 void BootloaderTest::buttonsAndCloseDuringRun()
 {
     BoxAnswerer user;
-    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(1024)))));
+    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(1024)) + eofRecord())));
     m_sim->setReplyDelay(20);
     m_dialog->show();
     QStringList seen;

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <algorithm>
+#include <map>
 #include <random>
 
 namespace {
@@ -54,6 +56,46 @@ QByteArray wireJunk(std::mt19937& rng, int maxLength, bool allowDle)
     return out;
 }
 
+// A sound file of `records` data records at random places from `base` on, in
+// shuffled order, with LF or CR LF line ends at random, blank lines between
+// them and the end record at the end when `withEnd`; `bytes` gets the data by
+// offset from `base`.
+QByteArray noisyFile(std::mt19937& rng, quint16 upper, bool withEnd, std::map<int, char>* bytes)
+{
+    std::uniform_int_distribution<int> count(1, 32);
+    std::uniform_int_distribution<int> gap(0, 40);
+    std::uniform_int_distribution<int> any(0, 255);
+    std::uniform_int_distribution<int> lineKind(0, 9);
+    QList<QByteArray> lines;
+    // The first record starts the image (the "set flash=" dialog takes its base from it).
+    int at = 0;
+    const int n = 1 + any(rng) % 30;
+    for (int i = 0; i < n; ++i) {
+        QByteArray data(count(rng), '\0');
+        for (char& c : data)
+            c = char(any(rng));
+        for (int k = 0; k < data.size(); ++k)
+            (*bytes)[at + k] = data.at(k);
+        lines << dataRecord(quint16(at), data);
+        at += int(data.size()) + (i == 0 ? 0 : gap(rng));
+    }
+    std::shuffle(lines.begin() + 1, lines.end(), rng);
+    lines.prepend(linearRecord(upper));
+    if (withEnd)
+        lines << eofRecord();
+    static const char* const blanks[] = {"\n", "\r\n", "  \r\n", "\n\n"};
+    QByteArray out;
+    for (QByteArray line : std::as_const(lines)) {
+        const int kind = lineKind(rng);
+        if (kind < 4)
+            line.replace("\r\n", "\n");
+        out += line;
+        if (kind >= 8)
+            out += blanks[any(rng) % 4];
+    }
+    return out;
+}
+
 } // namespace
 
 class FirmwareFuzzTest : public QObject
@@ -64,6 +106,7 @@ private slots:
     void flashDialogReader();
     void imageReader();
     void deframer();
+    void noisySoundFiles();
 
 private:
     QTemporaryDir m_dir;
@@ -153,6 +196,48 @@ void FirmwareFuzzTest::deframer()
         QCOMPARE(c, cmd);
         QCOMPARE(payload, sent);
     }
+}
+
+// Sound files with blank lines and mixed line ends load whole in both
+// dialogs; the same files without their end record are refused by both.
+void FirmwareFuzzTest::noisySoundFiles()
+{
+    std::mt19937 rng(31337u);
+    ControlBoard board;   // never connected
+    Bootloader flashDialog(&board);
+    Bootloader2 framedDialog(&board);
+    auto* flash = flashDialog.findChild<QPushButton*>("pbFlash");
+    auto* program = framedDialog.findChild<QPushButton*>("pbProgram");
+    BoxAnswerer user;
+    const QString path = m_dir.filePath("noisy.hex");
+    HexImage hex;
+    for (int round = 0; round < 120; ++round) {
+        const bool withEnd = round % 3 != 0;
+        const QString where = QStringLiteral("round %1").arg(round);
+        for (const quint16 upper : {quint16(0), quint16(0x1D00)}) {
+            std::map<int, char> bytes;
+            const QByteArray text = noisyFile(rng, upper, withEnd, &bytes);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text);
+            f.close();
+            if (upper == 0) {
+                QVERIFY(flashDialog.loadHex(path));
+                QVERIFY2(flash->isEnabled() == withEnd, qPrintable(where));
+                continue;
+            }
+            hex.parse(text);
+            QVERIFY2(hex.hasEndRecord() == withEnd, qPrintable(where));
+            QCOMPARE(hex.badChecksumLine(), 0);
+            QCOMPARE(hex.unreadableLine(), 0);
+            QVERIFY(hex.build(nullptr, nullptr, nullptr));
+            for (const auto& [offset, value] : bytes)
+                QVERIFY2(HexImage::image()[offset] == uchar(value), qPrintable(where));
+            QCOMPARE(framedDialog.loadHexFile(path), withEnd);
+            QVERIFY2(program->isEnabled() == withEnd, qPrintable(where));
+        }
+    }
+    QVERIFY2(user.boxes.isEmpty(), qPrintable(user.boxes.join(", ")));
 }
 
 QTEST_MAIN(FirmwareFuzzTest)

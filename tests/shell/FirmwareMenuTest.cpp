@@ -1,18 +1,40 @@
 // "Update Firmware" in the main window runs the flashing dialog modally with
 // the link check paused: the bundled image goes to the simulated controller,
-// the restart resets it, and the link check runs again afterwards.
+// the restart resets it, and the link check runs again afterwards. The framed
+// dialog, opened inside the core, finds the shell's answers to what it asks.
 #include <QtTest>
 
+#include <QComboBox>
+#include <QLocalSocket>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 
+#include <cstdio>
+
 #include "CoreTestSupport.h"
+#include "chips/ProgramEntry.h"
+#include "controller/BootProtocol.h"
 #include "controller/Bootloader.h"
+#include "controller/Bootloader2.h"
 #include "controller/ControlBoard.h"
+#include "controller/FirmwareTestSupport.h"
+#include "shell/Globals.h"
+#include "shell/Logs.h"
 #include "shell/MainWindow.h"
+#include "support/FakeBootloader.h"
 #include "support/SimController.h"
 
 QString g_dir;
+
+namespace {
+QStringList g_messages;
+void keepMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    g_messages << text;
+}
+} // namespace
 
 class FirmwareMenuTest : public QObject
 {
@@ -21,6 +43,9 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void updateFirmware();
+    void framedDialogInCore();
+    void shutdownOverDialog_data();
+    void shutdownOverDialog();
 
 private:
     MainApp* m_core = nullptr;
@@ -92,8 +117,195 @@ void FirmwareMenuTest::updateFirmware()
     m_core->closeConnection();
 }
 
+void FirmwareMenuTest::framedDialogInCore()
+{
+    QVERIFY(!m_core->isConnected());
+    FakeBootloader fake(g_dir + QStringLiteral("/ports"), QStringLiteral("COM5"));
+    QVERIFY(fake.start());
+    // The main window shows the mock-up port: the dialog traces its frames.
+    QComboBox* ports = m_core->mainWindow()->portComboBox();
+    ports->setCurrentIndex(ports->findText(QStringLiteral("mockup")));
+    QCOMPARE(m_core->mainWindow()->currentPort(), QStringLiteral("mockup"));
+    logsApplet->showWindow();
+    QVERIFY(logsApplet->container()->isVisible());
+
+    QTemporaryDir dir;
+    int files = 0;
+    const QByteArray data = pattern(40 * 16, 11);
+    const QString path =
+        writeHexFile(dir, &files, linearRecord(0x1D00) + dataRecords(0x0100, data) + eofRecord());
+    Bootloader2 dialog(m_core->controlBoard());
+    QString log;
+    bool logShownBefore = false;
+    ModalAnswerer user([&](QWidget* modal) {
+        if (modal != &dialog)
+            return false;
+        auto* list = dialog.findChild<QComboBox*>("cbPort");
+        list->setCurrentIndex(list->findText(QStringLiteral("COM5")));
+        logShownBefore = logsApplet->container()->isVisible();
+        dialog.loadHexFile(path);
+        dialog.findChild<QPushButton*>("pbProgram")->click();
+        log = dialog.findChild<QPlainTextEdit*>("pteLog")->toPlainText();
+        dialog.close();
+        return true;
+    });
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    dialog.execDialog();
+    qInstallMessageHandler(previous);
+
+    QVERIFY2(log.contains("Verified-success"), qPrintable(log));
+    QCOMPARE(fake.flash(0x9D000100u, int(data.size())), data);
+    QVERIFY(logShownBefore);
+    QVERIFY(!logsApplet->container()->isVisible());
+    QVERIFY2(g_messages.contains(QStringLiteral("TX: \"01100121101004\" \"timeout:200\"")),
+             qPrintable(g_messages.join('\n')));
+    QVERIFY(g_messages.contains("RX: \"" + QString::fromLatin1(BootProtocol::bootInfoAnswer().toHex()) + "\""));
+    // Closing starts the application: the jump, sent without a wait.
+    QVERIFY(g_messages.contains(QStringLiteral("TX: \"0105a55004\" \"timeout:0\"")));
+}
+
+// A program run whose user opens "Update Firmware" right after connecting
+// to COM3; with "flash" it loads the file named in the environment and
+// flashes it. It tells on its standard output when the dialog is up.
+int runProgramWithFirmwareDialog(int argc, char** argv, const QByteArray& mode)
+{
+    static StandInApplet* spi = nullptr;
+    static StandInApplet* board = nullptr;
+    ProgramEntry entry;
+    entry.profile = standInProfile(&spi, &board);
+    entry.beforeLoop = [mode] {
+        MainApp* core = MainApp::instance();
+        core->controlBoard()->setTimeout(2000);
+        if (!core->openPort(QStringLiteral("COM3")))
+            std::fputs("not connected\n", stdout);
+        auto* user = new ModalAnswerer([mode](QWidget* modal) {
+            auto* dialog = qobject_cast<Bootloader*>(modal);
+            if (!dialog)
+                return false;
+            if (mode.startsWith("flash")) {
+                dialog->loadHex(qEnvironmentVariable("KDR_FIRMWARE_FILE"));
+                if (mode == "flash-call") {
+                    // A script call served between two blocks, as the bus serves one.
+                    auto* later = new QTimer(dialog);
+                    QObject::connect(later, &QTimer::timeout, dialog, [dialog, later] {
+                        if (dialog->findChild<QProgressBar*>("progressBar")->value() < 2)
+                            return;
+                        later->stop();
+                        QVariant result, p1, p2, p3, p4, p5;
+                        MainApp::instance()->run(QStringLiteral("MAINAPP.shutdown"), &result, p1, p2, p3, p4, p5);
+                    });
+                    later->start(5);
+                }
+                std::fputs("flashing\n", stdout);
+                std::fflush(stdout);
+                dialog->findChild<QPushButton*>("pbFlash")->click();
+            } else {
+                std::fputs("dialog open\n", stdout);
+                std::fflush(stdout);
+            }
+            return true;
+        });
+        user->setParent(qApp);
+        QTimer::singleShot(0, core->mainWindow()->firmwareAction(), &QAction::trigger);
+    };
+    return runProgram(argc, argv, entry);
+}
+
+// A shutdown while the firmware dialog is open, or while it flashes, ends
+// the dialog first (a flash goes on to its end, as after a close) and then
+// the program: exit code 0, the socket file gone.
+void FirmwareMenuTest::shutdownOverDialog_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<QByteArray>("shownLine");
+    QTest::addColumn<bool>("byPipe");   // else the program's own script call asks for it
+    QTest::newRow("dialog open, pipe") << QByteArray("open") << QByteArray("dialog open\n") << true;
+    QTest::newRow("mid-flash, pipe") << QByteArray("flash") << QByteArray("flashing\n") << true;
+    QTest::newRow("mid-flash, between two blocks") << QByteArray("flash-call") << QByteArray("flashing\n") << false;
+}
+
+void FirmwareMenuTest::shutdownOverDialog()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(QByteArray, shownLine);
+    QFETCH(bool, byPipe);
+    const bool flashing = mode.startsWith("flash");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char* sub : {"ports", "tmp", "run"})
+        QVERIFY(QDir().mkpath(dir.filePath(QString::fromLatin1(sub))));
+    QVERIFY(QFile::setPermissions(dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    SimController sim(dir.filePath("ports"), QStringLiteral("COM3"));
+    QVERIFY(sim.start());
+    // Slow lines: a flash takes more than half a second.
+    if (flashing)
+        sim.setReplyDelay(30);
+    int files = 0;
+    const QByteArray data = pattern(20 * 256, 17);
+    const QString hex = writeHexFile(dir, &files, linearRecord(0) + dataRecords(0, data) + eofRecord());
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("KDR_PORT_DIR", dir.filePath("ports"));
+    env.insert("TMPDIR", dir.filePath("tmp"));
+    env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+    env.insert("KDR_FIRMWARE_SHUTDOWN_RUN", QString::fromLatin1(mode));
+    env.insert("KDR_FIRMWARE_FILE", hex);
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(dir.path());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(program.waitForStarted(10000));
+    QByteArray shown;
+    QElapsedTimer clock;
+    clock.start();
+    while (!shown.contains(shownLine) && clock.elapsed() < 60000 && program.state() == QProcess::Running) {
+        if (program.waitForReadyRead(1000))
+            shown += program.readAllStandardOutput();
+    }
+    QCOMPARE(shown, shownLine);
+    const QString socketPath = dir.filePath("run/KDR3318");
+    if (byPipe) {
+        if (flashing) {
+            QVERIFY(sim.waitForLine("set flash=", 10000));
+            QVERIFY(sim.flashLineCount() < 21);   // sent while blocks are still to go
+        }
+        QLocalSocket socket;
+        socket.connectToServer(socketPath);
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("run\tMAINAPP.shutdown\n");
+        socket.flush();
+        QByteArray reply;
+        while (reply.isEmpty() && socket.waitForReadyRead(30000))
+            reply += socket.readAll();
+        QCOMPARE(reply, QByteArray("i1"));
+    }
+
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(socketPath));
+    if (flashing) {
+        // The run went on to its end: the whole image, then the end marker.
+        const QList<SimController::FlashBlock> blocks = sim.flashBlocks();
+        QCOMPARE(blocks.size(), 21);
+        QByteArray received;
+        for (int i = 0; i < 20; ++i)
+            received += blocks.at(i).data;
+        QCOMPARE(received, data);
+        QCOMPARE(sim.endMarkerCount(), 1);
+    } else {
+        QCOMPARE(sim.flashLineCount(), 0);
+    }
+}
+
 int main(int argc, char** argv)
 {
+    const QByteArray mode = qgetenv("KDR_FIRMWARE_SHUTDOWN_RUN");
+    if (!mode.isEmpty())
+        return runProgramWithFirmwareDialog(argc, argv, mode);
     return runCoreTest<FirmwareMenuTest>(argc, argv, g_dir, false);
 }
 

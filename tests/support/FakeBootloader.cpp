@@ -176,7 +176,17 @@ void FakeBootloader::handleFrame(const QByteArray& body)
         }
         const quint16 sum = crc16(range);
         const char bytes[2] = {char(sum & 0xFF), char(sum >> 8)};
-        send(frame(4, QByteArray(bytes, 2)));
+        QByteArray reply = frame(4, QByteArray(bytes, 2));
+        CrcAnswer answer;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            answer = m_crcAnswer;
+        }
+        if (answer == CrcAnswer::Silent)
+            break;
+        if (answer == CrcAnswer::Broken)
+            reply[reply.size() - 2] = char(reply.at(reply.size() - 2) ^ 0x5A);
+        send(reply);
         break;
     }
     case 5: {
@@ -242,6 +252,7 @@ void FakeBootloader::setReplyPrefix(const QByteArray& junk) { std::lock_guard<st
 void FakeBootloader::setBadCrcReplies(int n) { std::lock_guard<std::mutex> l(m_mutex); m_badCrcReplies = n; }
 void FakeBootloader::setCorruptAfterProgram(bool on) { std::lock_guard<std::mutex> l(m_mutex); m_corrupt = on; }
 void FakeBootloader::setAckEnq(bool on) { std::lock_guard<std::mutex> l(m_mutex); m_ackEnq = on; }
+void FakeBootloader::setCrcAnswer(CrcAnswer answer) { std::lock_guard<std::mutex> l(m_mutex); m_crcAnswer = answer; }
 void FakeBootloader::setProgramSilent(bool on) { std::lock_guard<std::mutex> l(m_mutex); m_programSilent = on; }
 QList<FakeBootloader::Frame> FakeBootloader::frames() const { std::lock_guard<std::mutex> l(m_mutex); return m_frames; }
 int FakeBootloader::badFrames() const { std::lock_guard<std::mutex> l(m_mutex); return m_badFrames; }

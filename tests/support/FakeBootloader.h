@@ -37,6 +37,8 @@ public:
     void setCorruptAfterProgram(bool on);     // flips one programmed byte: verify must fail
     void setProgramSilent(bool on);           // program frames get no answer
     void setAckEnq(bool on);                  // answers ENQ outside frames with ACK (a link can open)
+    enum class CrcAnswer { Normal, Silent, Broken };
+    void setCrcAnswer(CrcAnswer answer);      // read CRC: no answer, or a frame whose CRC is wrong
 
     // --- what came -----------------------------------------------------------
     QList<Frame> frames() const;              // every good frame, in order
@@ -70,6 +72,7 @@ private:
     bool m_corrupt = false;
     bool m_programSilent = false;
     bool m_ackEnq = false;
+    CrcAnswer m_crcAnswer = CrcAnswer::Normal;
     QList<Frame> m_frames;
     int m_badFrames = 0;
     int m_badRecords = 0;
