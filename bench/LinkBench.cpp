@@ -2,8 +2,10 @@
 // pseudo-terminal, next to a raw termios loop doing the same exchange on the
 // same pty; the link thread's CPU time per second while a serial link idles;
 // the calling thread's CPU time while a request waits for a silent controller;
-// a pipe round trip through the running program with one controller line; and
-// the time from exec to a ready pipe, next to a bare Qt Widgets program.
+// a pipe round trip through the running program with one controller line; the
+// time from exec to a ready pipe, next to a bare Qt Widgets program; and the
+// program's resident memory growth per 10,000 warnings once its log window
+// holds its line limit.
 //   kdr_bench_link [ROUND_TRIPS] [IDLE_SECONDS]
 #include "controller/ControlBoard.h"
 #include "platform/PosixSerial.h"
@@ -172,6 +174,31 @@ double execToReady(QProcess* process, const QString& program, const QStringList&
     return -1;
 }
 
+long residentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Failing requests, a warning line each in the log window ("Error GET ..."),
+// 100 to an exchange, each line different and all of one length.
+bool sendWarnings(const QString& socketPath, int first, int count)
+{
+    for (int i = first; i < first + count; i += 100) {
+        QByteArray request;
+        for (int k = i; k < i + 100; ++k)
+            request += "get\tNobody.X" + QByteArray::number(k).rightJustified(8, '0') + "\n";
+        if (pipeExchange(socketPath, request, 400) != QByteArray("err\n").repeated(100))
+            return false;
+    }
+    return true;
+}
+
 void endProgram(QProcess* process)
 {
     process->terminate();
@@ -252,6 +279,10 @@ int main(int argc, char** argv)
     // Pipe round trips through the running program, one controller line each.
     Stats pipe{0, 0};
     std::vector<double> programReady, programFirstReply, bareReady;
+    const int logFill = 25000;   // past the default limit of 20,000 lines
+    const int logRounds = 5;
+    long logRssFilled = 0;
+    long logRssAfter = 0;
     {
         QTemporaryDir work;
         const QString socketPath = work.path() + QStringLiteral("/KDR3318");
@@ -289,6 +320,25 @@ int main(int argc, char** argv)
         pipe = stats(us);
         endProgram(&program);
 
+        // The log window at its default limit, filled past it; then the growth
+        // over further rounds of 10,000 warnings.
+        QProcess logging;
+        logging.setProcessEnvironment(programEnvironment(work.path(), dir.path()));
+        logging.setWorkingDirectory(work.path());
+        logging.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (execToReady(&logging, QStringLiteral(KDR_PROGRAM), {}, socketPath, true) < 0
+            || !sendWarnings(socketPath, 0, logFill)) {
+            std::fprintf(stderr, "the warnings were not answered\n");
+            return 1;
+        }
+        logRssFilled = residentKb(logging.processId());
+        if (!sendWarnings(socketPath, logFill, logRounds * 10000)) {
+            std::fprintf(stderr, "the warnings were not answered\n");
+            return 1;
+        }
+        logRssAfter = residentKb(logging.processId());
+        endProgram(&logging);
+
         for (int run = 0; run < 5; ++run) {
             QProcess p;
             p.setProcessEnvironment(programEnvironment(work.path(), dir.path()));
@@ -325,14 +375,25 @@ int main(int argc, char** argv)
     std::printf("exec to pipe connect: KDR3318 %.1f ms, first reply %.1f ms; bare Qt Widgets program %.1f ms "
                 "(medians of 5)\n",
                 median(programReady), median(programFirstReply), median(bareReady));
+    const double logKbPer10k = double(logRssAfter - logRssFilled) / logRounds;
+    std::printf("log window past its limit: RSS %ld kB after %d warnings, %ld kB after %d more: "
+                "%.0f kB per 10,000 warnings = %.3f kB a line\n",
+                logRssFilled, logFill, logRssAfter, logRounds * 10000, logKbPer10k, logKbPer10k / 10000.0);
 #endif
-    std::printf("goals: set/raw <= 2: %s; pipe/set <= 1.5: %s; idle < 0.3 %%: %s; wait < 5 %%: %s\n",
+    std::printf("goals: set/raw <= 2: %s; pipe/set <= 1.5: %s; idle < 0.3 %%: %s; wait < 5 %%: %s; "
+                "log growth < 0.1 kB a line: %s\n",
                 board.median / raw.median <= 2 ? "met" : "missed",
 #ifdef KDR_BENCH_PROGRAMS
                 pipe.median / board.median <= 1.5 ? "met" : "missed",
 #else
                 "not measured",
 #endif
-                idleCpuMsPerS / 10.0 < 0.3 ? "met" : "missed", waitCpuPercent < 5 ? "met" : "missed");
+                idleCpuMsPerS / 10.0 < 0.3 ? "met" : "missed", waitCpuPercent < 5 ? "met" : "missed",
+#ifdef KDR_BENCH_PROGRAMS
+                double(logRssAfter - logRssFilled) / logRounds / 10000.0 < 0.1 ? "met" : "missed"
+#else
+                "not measured"
+#endif
+    );
     return 0;
 }

@@ -109,7 +109,12 @@ QVariant Applet::get(const QString& name)
 {
     const QString itemName = itemNameOf(name);
     AppletItem* entry = itemName.isEmpty() ? nullptr : items.value(itemName);
-    if (!entry) {
+    // A register selector that names nothing (no such field, bits beyond the
+    // register) is as unknown as a missing item: a 0 would pass for a value.
+    quint32 bits = 0;
+    const QString selector = registerSelector(name, itemName);
+    if (!entry
+        || (entry->kind == AppletItem::RegisterItem && entry->reg && !entry->reg->findValue(selector, &bits))) {
         qDebug() << "Requested reg fail :" << name;
         return QVariant();
     }
@@ -117,9 +122,10 @@ QVariant Applet::get(const QString& name)
     QVariant result;
     // The entry may have been removed while the transfer waited for the controller.
     entry = items.value(itemName);
-    if (entry && entry->kind == AppletItem::RegisterItem && entry->reg)
-        result = QVariant(uint(entry->reg->value(registerSelector(name, itemName))));
-    else if (entry && entry->kind == AppletItem::VariableItem && entry->var)
+    if (entry && entry->kind == AppletItem::RegisterItem && entry->reg) {
+        if (entry->reg->findValue(selector, &bits))
+            result = QVariant(uint(bits));
+    } else if (entry && entry->kind == AppletItem::VariableItem && entry->var)
         result = QVariant(double(entry->var->value()));
     if (ok && !dontUpdateUi)
         slot_updateControls(itemName);

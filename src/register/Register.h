@@ -106,7 +106,11 @@ public:
     void createSubView();
 
     // ---- value access ----
+    // 0 and a debug line when the selector names nothing.
     quint32 value(const QString& selector);
+    // The same read without the debug line: false, and *result untouched, when
+    // the selector names no bit, range, field or virtual field of this register.
+    bool findValue(const QString& selector, quint32* result);
     bool setValue(const QString& selector, quint32 value);
     bool setValue(int msb, int lsb, quint32 value);
     quint32 bits(int msb, int lsb) const;

@@ -86,26 +86,46 @@ qint64 listBound(const QString& digits, bool* ok)
 
 // ---------------------------------------------------------------- value access
 
-quint32 Register::value(const QString& selector)
+bool Register::findValue(const QString& selector, quint32* result)
 {
     const QString sel = selectorOf(selector);
     int a = 0;
     int b = 0;
+    quint32 v = 0;
+    bool found = false;
     if (numberPattern().match(sel).hasMatch()) {
-        if (selectorNumber(sel, &a) && a < size())
-            return bitValue(a) ? 1u : 0u;
+        if (selectorNumber(sel, &a) && a < size()) {
+            v = bitValue(a) ? 1u : 0u;
+            found = true;
+        }
     } else if (const QRegularExpressionMatch m = rangePattern().match(sel); m.hasMatch()) {
         if (selectorNumber(m.captured(1), &a) && selectorNumber(m.captured(2), &b) && a < size()
-            && b < size())
-            return bits(a, b);
+            && b < size()) {
+            v = bits(a, b);
+            found = true;
+        }
     } else if (namePattern().match(sel).hasMatch()) {
-        if (sel.isEmpty())
-            return toUInt(true);
-        if (contains(sel))
-            return sub(sel)->toUInt(true);
-        if (Virtual* v = m_virtuals.value(sel, nullptr))
-            return v->value();
+        if (sel.isEmpty()) {
+            v = toUInt(true);
+            found = true;
+        } else if (contains(sel)) {
+            v = sub(sel)->toUInt(true);
+            found = true;
+        } else if (Virtual* field = m_virtuals.value(sel, nullptr)) {
+            v = field->value();
+            found = true;
+        }
     }
+    if (found && result)
+        *result = v;
+    return found;
+}
+
+quint32 Register::value(const QString& selector)
+{
+    quint32 v = 0;
+    if (findValue(selector, &v))
+        return v;
     qDebug().noquote() << QStringLiteral("Register(%1).value(%2):Error field not found").arg(m_name, selector);
     return 0;
 }

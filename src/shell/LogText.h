@@ -2,6 +2,7 @@
 // The text view of the log window: HTML lines, no word wrap, the cursor's line
 // highlighted. The user may place the cursor and type into it.
 #include <QPlainTextEdit>
+#include <QTextBlock>
 
 class LogText : public QPlainTextEdit
 {
@@ -14,4 +15,7 @@ public:
 
 public slots:
     void slot_highlightCurrentLine();
+
+private:
+    void dropLayoutsAboveView();
 };

@@ -137,6 +137,23 @@ void AppletRegistryTest::getByName_data()
     QTest::newRow("bit") << "CTRL[0]" << true << QVariant(1u) << QStringList{"2:CTRL"} << none;
     QTest::newRow("range") << "CTRL[3:1]" << true << QVariant(5u) << QStringList{"2:CTRL"} << none;
     QTest::newRow("bare register") << "CTRL" << true << QVariant(0xAB0Bu) << QStringList{"2:CTRL"} << none;
+    QTest::newRow("whole register") << "CTRL[]" << true << QVariant(0xAB0Bu) << QStringList{"2:CTRL"} << none;
+    QTest::newRow("last bit") << "CTRL[15]" << true << QVariant(1u) << QStringList{"2:CTRL"} << none;
+    QTest::newRow("range to the last bit") << "CTRL[15:8]" << true << QVariant(0xABu) << QStringList{"2:CTRL"}
+                                           << none;
+    // A selector that names nothing is no value of 0: no read, no value.
+    QTest::newRow("missing field") << "CTRL[NOPE]" << true << QVariant() << QStringList()
+                                   << "Requested reg fail : \"CTRL[NOPE]\"";
+    QTest::newRow("bit beyond the register") << "CTRL[16]" << true << QVariant() << QStringList()
+                                             << "Requested reg fail : \"CTRL[16]\"";
+    QTest::newRow("bit number too large") << "CTRL[99999999999]" << true << QVariant() << QStringList()
+                                          << "Requested reg fail : \"CTRL[99999999999]\"";
+    QTest::newRow("range beyond the register") << "CTRL[40:33]" << true << QVariant() << QStringList()
+                                               << "Requested reg fail : \"CTRL[40:33]\"";
+    QTest::newRow("range reaching past the end") << "CTRL[16:8]" << true << QVariant() << QStringList()
+                                                 << "Requested reg fail : \"CTRL[16:8]\"";
+    QTest::newRow("selector of no form") << "CTRL[ 1]" << true << QVariant() << QStringList()
+                                         << "Requested reg fail : \"CTRL[ 1]\"";
     QTest::newRow("variable") << "LEVEL" << true << QVariant(42.0) << QStringList{"2:LEVEL"} << none;
     QTest::newRow("failed read keeps model value") << "LEVEL" << false << QVariant(42.0) << QStringList{"2:LEVEL"} << none;
     QTest::newRow("unknown item") << "NOPE" << true << QVariant() << QStringList() << "Requested reg fail : \"NOPE\"";

@@ -226,11 +226,18 @@ void AutomationBusTest::edgeCases_data()
                        "get S:SpiRaw.SPIFreq", "set S:SpiRaw.SPIFreq i:300"}
         << QStringList{"ok /Labrig/8", "ok true", "ok v(d)250.5", "ok true", "ok true", "ok true", "ok true",
                        "ok v(d)430", "ok false", "ok false", "ok v(d)430", "ok true"};
-    QTest::newRow("board halves share names")
+    // The selectors that name nothing (a missing field, bits beyond the
+    // register) give the empty value, never a 0, beside valid ones that read.
+    QTest::newRow("board halves share names, selectors that name nothing")
         << QStringList{"create", "set S:Board.SPI_IN_WR[HBSEL] i:2", "get S:Board.SPI_IN_WR",
                        "set S:Board.SPI_OUT_WR[TSD] i:2", "get S:Board.SPI_OUT_WR[TSD]", "get S:Board.SPI_OUT_WR[16]",
-                       "get S:Board.SPI_OUT_WR[33]"}
-        << QStringList{"ok /Labrig/9", "ok true", "ok v(u)1073741824", "ok true", "ok v(u)2", "ok v(u)0", "ok v(u)1"};
+                       "get S:Board.SPI_OUT_WR[33]", "get S:Board.SPI_IN_WR[30]", "get S:Board.SPI_IN_WR[31:30]",
+                       "get S:Board.SPI_IN_WR[]", "get S:Board.SPI_IN_WR[NOPE]", "get S:Board.SPI_IN_WR[99]",
+                       "get S:Board.SPI_IN_WR[40:33]", "get S:Board.SPI_IN_WR[32:30]", "get S:Board.SPI_OUT_WR[34]",
+                       "set S:Board.SPI_IN_WR[NOPE] i:1"}
+        << QStringList{"ok /Labrig/9", "ok true", "ok v(u)1073741824", "ok true", "ok v(u)2", "ok v(u)0",
+                       "ok v(u)1", "ok v(u)1", "ok v(u)1", "ok v(u)1073741824", "ok v(av)", "ok v(av)",
+                       "ok v(av)", "ok v(av)", "ok v(av)", "ok false"};
     QTest::newRow("transfer adds the line end and waits for every line")
         << QStringList{"create", "transfer A:get\\sX", "transfer A:get\\sX\\n", "transfer A:get\\sX\\nget\\sY\\n"}
         << QStringList{"ok /Labrig/10", "ok X=0\\n", "ok X=0\\n", "ok X=0\\nY=0\\n"};

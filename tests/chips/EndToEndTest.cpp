@@ -116,6 +116,18 @@ void EndToEndTest::pipeSession_data()
     QTest::newRow("set enable") << QByteArray("set\tBoard.SPI_IN_WR[HBEN1]\ti1") << QByteArray("ok\n");
     QTest::newRow("set configuration") << QByteArray("set\tBoard.SPI_IN_WR[HBCNF1]\ti1") << QByteArray("ok\n");
     QTest::newRow("read field back") << QByteArray("get\tBoard.SPI_IN_WR[HBEN1]") << QByteArray("i1");
+    QTest::newRow("read bit") << QByteArray("get\tBoard.SPI_IN_WR[7]") << QByteArray("i1");
+    QTest::newRow("read last bit") << QByteArray("get\tBoard.SPI_IN_WR[31]") << QByteArray("i0");
+    QTest::newRow("read range") << QByteArray("get\tBoard.SPI_IN_WR[7:1]") << QByteArray("i65");
+    QTest::newRow("read whole register") << QByteArray("get\tBoard.SPI_IN_WR[]") << QByteArray("i130");
+    QTest::newRow("read bare register") << QByteArray("get\tBoard.SPI_IN_WR") << QByteArray("i130");
+    // Selectors that name nothing are refused, as their sets are, never read as 0.
+    QTest::newRow("get missing field") << QByteArray("get\tBoard.SPI_IN_WR[NOPE]") << QByteArray("err\n");
+    QTest::newRow("set missing field") << QByteArray("set\tBoard.SPI_IN_WR[NOPE]\ti1") << QByteArray("err\n");
+    QTest::newRow("get bit beyond the register") << QByteArray("get\tBoard.SPI_IN_WR[99]") << QByteArray("err\n");
+    QTest::newRow("get range beyond the register") << QByteArray("get\tBoard.SPI_IN_WR[40:33]")
+                                                   << QByteArray("err\n");
+    QTest::newRow("get range past the end") << QByteArray("get\tBoard.SPI_IN_WR[32:31]") << QByteArray("err\n");
     // The word 0x0082 goes out and comes back: HBST1 (bits 1 and 2) reads 1.
     QTest::newRow("write and read") << QByteArray("run\tBoard.WriteRead") << QByteArray("i1");
     QTest::newRow("status field") << QByteArray("get\tBoard.SPI_OUT_WR[HBST1]") << QByteArray("i1");

@@ -68,6 +68,8 @@ private slots:
     void buttonBoxNotEditable();
     void radioButton_data();
     void radioButton();
+    void radioButtonSiblings_data();
+    void radioButtonSiblings();
     void dial_data();
     void dial();
     void rangeClamp_data();
@@ -448,6 +450,59 @@ void DataControlsTest::radioButton()
         radio->setValue(1);
         QVERIFY(radio->isChecked());
     }
+}
+
+// Three radio buttons of one applet, each bound to its own item: after every
+// click and every script write each shows what its item holds.
+void DataControlsTest::radioButtonSiblings_data()
+{
+    QTest::addColumn<QStringList>("steps");   // "click N" or "write N V", N the button's index
+    QTest::addColumn<QList<double>>("model"); // LEVEL, CTRL[EN], CTRL[MODE] at the end
+    QTest::newRow("script write of 0 after a click")
+        << QStringList{"click 0", "write 0 0"} << QList<double>{0, 0, 0};
+    QTest::newRow("click on a sibling leaves the other item shown")
+        << QStringList{"click 0", "click 1"} << QList<double>{1, 1, 0};
+    QTest::newRow("clicks on every sibling")
+        << QStringList{"click 2", "click 0", "click 1"} << QList<double>{1, 1, 1};
+    QTest::newRow("script write of 0 to the sibling clicked last")
+        << QStringList{"click 0", "click 1", "write 1 0"} << QList<double>{1, 0, 0};
+    QTest::newRow("script writes of 1 to two siblings")
+        << QStringList{"write 0 1", "write 2 1"} << QList<double>{1, 0, 1};
+    QTest::newRow("click after script writes")
+        << QStringList{"write 0 1", "write 2 1", "click 1", "write 2 0"} << QList<double>{1, 1, 0};
+    // As in Qt's exclusive set, the checked one of several stays checked.
+    QTest::newRow("click on the checked button keeps it")
+        << QStringList{"click 0", "click 0"} << QList<double>{1, 0, 0};
+}
+
+void DataControlsTest::radioButtonSiblings()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QList<double>, model);
+    const QStringList names{"LEVEL", "CTRL[EN]", "CTRL[MODE]"};
+    QList<RadioButton*> radios;
+    for (int i = 0; i < names.size(); ++i) {
+        auto* radio = new RadioButton(applet);
+        radio->setAccessibleName(names[i]);
+        radio->setText(names[i]);
+        radio->setGeometry(10, 10 + 40 * i, 160, 30);
+        radios << radio;
+    }
+    QVERIFY(applet->setup());
+    QVERIFY(ControlTest::showActive(applet));
+    for (const QString& step : steps) {
+        const QStringList parts = step.split(QLatin1Char(' '));
+        RadioButton* radio = radios[parts[1].toInt()];
+        if (parts[0] == QLatin1String("click"))
+            QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier, QPoint(6, radio->height() / 2));
+        else
+            QVERIFY(scriptWrite(applet, radio->accessibleName(), parts[2].toDouble()));
+        for (RadioButton* r : radios)
+            QVERIFY2(r->isChecked() == (modelValue(applet, r->accessibleName()) != 0.0),
+                     qPrintable(step + QStringLiteral(": ") + r->accessibleName()));
+    }
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(modelValue(applet, names[i]), model[i]);
 }
 
 // ---- dial -------------------------------------------------------------------

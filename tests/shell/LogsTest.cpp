@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -103,6 +105,8 @@ private slots:
     void readOnlyViewHasNoHighlight();
     void lineLimit_data();
     void lineLimit();
+    void memoryFlatPastTheLimit_data();
+    void memoryFlatPastTheLimit();
     void longLinesShownCut_data();
     void longLinesShownCut();
 
@@ -445,6 +449,71 @@ void LogsTest::lineLimit()
     QCOMPARE(shown.first(), QStringLiteral("w%1").arg(fed - shown.size()));
     QCOMPARE(logs->warningCount(), fed);
     removeSetting(QStringLiteral("General"), QStringLiteral("log_max_lines"));
+}
+
+// What the document holds once the window holds its limit, after many more
+// lines than the limit: the same blocks, characters and formats as just past
+// the limit, no undo history, and text layouts (about a kilobyte a line) for
+// no more lines than the view's height holds, twice, open or closed.
+void LogsTest::memoryFlatPastTheLimit_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<int>("level");
+    QTest::newRow("closed, warnings") << false << 3;
+    QTest::newRow("closed, errors") << false << 4;
+    QTest::newRow("open, information") << true << 0;
+    QTest::newRow("open, received lines") << true << 1;
+}
+
+void LogsTest::memoryFlatPastTheLimit()
+{
+    QFETCH(bool, open);
+    QFETCH(int, level);
+    const int limit = 100;
+    setSetting(QStringLiteral("General"), QStringLiteral("log_max_lines"), limit);
+    QVERIFY(logs->init());
+    removeSetting(QStringLiteral("General"), QStringLiteral("log_max_lines"));
+    logs->hornButton()->setChecked(false);
+    if (open) {
+        logs->dockWindow->resize(300, 200);
+        logs->dockWindow->show();
+    }
+    QTextDocument* document = logs->logText()->document();
+    const auto line = [](int i) {
+        return QStringLiteral("<font color=red>Error GET Board.X%1</font> and <b>%2</b>")
+            .arg(i, 6, 10, QLatin1Char('0'))
+            .arg(i % 7);
+    };
+    const auto laidOut = [document] {
+        int n = 0;
+        for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+            n += b.layout() && b.layout()->lineCount() > 0 ? 1 : 0;
+        return n;
+    };
+    // Past the limit once: dropping the first lines adds what it needs once.
+    int i = 0;
+    for (; i < 2 * limit; ++i)
+        logs->slot_addLog(level, line(i));
+    QCoreApplication::processEvents();
+    const int characters = document->characterCount();
+    const int formats = int(document->allFormats().size());
+    for (; i < 30 * limit; ++i) {
+        logs->slot_addLog(level, line(i));
+        if (i % 50 == 0)
+            QCoreApplication::processEvents();   // the open view paints
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(shownLines(*logs).last(), QTextDocumentFragment::fromHtml(line(i - 1)).toPlainText());
+    QCOMPARE(document->blockCount(), limit);
+    QCOMPARE(document->characterCount(), characters);
+    QCOMPARE(int(document->allFormats().size()), formats);
+    QVERIFY(!document->isUndoRedoEnabled());
+    QCOMPARE(document->availableUndoSteps(), 0);
+    LogText* view = logs->logText();
+    // Following the newest line and painting touch up to two view heights of lines.
+    const int viewLines = 2 * (view->viewport()->height() / view->fontMetrics().lineSpacing() + 2);
+    QVERIFY(viewLines < limit);
+    QVERIFY2(laidOut() <= viewLines, qPrintable(QStringLiteral("%1 of %2").arg(laidOut()).arg(viewLines)));
 }
 
 void LogsTest::longLinesShownCut_data()
