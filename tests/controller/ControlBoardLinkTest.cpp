@@ -23,6 +23,8 @@ private slots:
     void connectSerial();
     void connectFailures_data();
     void connectFailures();
+    void connectWhileConnected_data();
+    void connectWhileConnected();
     void linkCheckVariants_data();
     void linkCheckVariants();
     void connectMockupShowsBox();
@@ -157,6 +159,62 @@ void ControlBoardLinkTest::connectFailures()
     QVERIFY(other.open("COM3", 115200));
     if (!ackOn)
         QCOMPARE(m_sim->enqCount(), 3);
+}
+
+void ControlBoardLinkTest::connectWhileConnected_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("same port") << "COM3" << true;
+    QTest::newRow("another port") << "COM5" << false;
+    QTest::newRow("missing port") << "COM7" << false;
+}
+
+void ControlBoardLinkTest::connectWhileConnected()
+{
+    // Connected to COM3, a connect names a port; the next request shows which
+    // controller the link talks to.
+    QFETCH(QString, port);
+    QFETCH(bool, result);
+    SimController* other = addSim("COM5");
+    QVERIFY(other);
+    connectBoard();
+    m_log->clear();
+    m_sim->clearReceived();
+    const int enqBefore = m_sim->enqCount();
+    QSignalSpy connected(m_board, &ControlBoard::signal_connected);
+    QSignalSpy disconnected(m_board, &ControlBoard::signal_disconnected);
+
+    QCOMPARE(m_board->connectPort(port), result);
+    QVERIFY(m_board->isLinkOpen());
+    QCOMPARE(m_board->portName(), QString("COM3"));
+    QCOMPARE(disconnected.count(), 0);
+    if (result) {
+        QCOMPARE(connected.count(), 1);
+        QCOMPARE(connected.at(0).at(0).toString(), QString("COM3"));
+        QVERIFY(m_sim->enqCount() > enqBefore);   // checked the port it was asked for
+    } else {
+        QCOMPARE(connected.count(), 0);
+        QCOMPARE(m_log->lines.size(), 1);
+        QCOMPARE(m_log->levels.first(), 3);
+        QVERIFY2(m_log->lines.first().contains("Already connected to COM3, " + port + " not opened"),
+                 qPrintable(m_log->lines.first()));
+        QVERIFY(!m_log->has("Connected to"));
+        QCOMPARE(m_sim->enqCount(), enqBefore);   // the open link was left alone
+    }
+    // The other port was never opened nor checked: it is free for others.
+    QCOMPARE(other->enqCount(), 0);
+    SerialPort probe;
+    QVERIFY(probe.open("COM5", 115200));
+    probe.close();
+
+    m_sim->setValue("X", "3");
+    other->setValue("X", "5");
+    QByteArray v;
+    QVERIFY(m_board->get("X", &v));
+    QCOMPARE(v, QByteArray("3"));
+    QVERIFY(m_sim->receivedLines().contains("get X"));
+    QVERIFY(other->receivedLines().isEmpty());
 }
 
 void ControlBoardLinkTest::linkCheckVariants_data()
