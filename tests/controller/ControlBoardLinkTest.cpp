@@ -48,6 +48,7 @@ private slots:
     void streamMode();
     void unplugUnderTraffic_data();
     void unplugUnderTraffic();
+    void longWriteArrivesWhole_data();
     void longWriteArrivesWhole();
 
 private:
@@ -666,21 +667,34 @@ void ControlBoardLinkTest::unplugUnderTraffic()
     QVERIFY(!m_board->set("A", 10));
 }
 
+void ControlBoardLinkTest::longWriteArrivesWhole_data()
+{
+    QTest::addColumn<int>("stallMs");   // 0: the controller keeps reading
+    QTest::newRow("controller keeps reading") << 0;
+    // Far longer than the port's write time-out: the port takes part of a
+    // chunk, then nothing, and the rest must still go out.
+    QTest::newRow("controller stalls mid-command") << 300;
+}
+
 void ControlBoardLinkTest::longWriteArrivesWhole()
 {
     // A command longer than the send buffer: every byte reaches the controller
     // in order, the line end included, and the next command stays separate.
+    QFETCH(int, stallMs);
     connectBoard();
     QByteArray command("set X=");
     for (int i = 0; command.size() < 100000; ++i)
         command += char('0' + i % 10);
     QCOMPARE(command.size(), 100000);
     m_board->setTimeout(5000);
+    if (stallMs > 0)
+        m_sim->pauseReadingAfter(10000, stallMs);
     QVERIFY(m_board->request(command));
     QByteArray v;
     QVERIFY(m_board->get("DIO33", &v));
     const QList<QByteArray> lines = m_sim->receivedLines();
     QVERIFY(lines.size() >= 2);
+    QCOMPARE(lines.at(lines.size() - 2).size(), command.size());
     QCOMPARE(lines.at(lines.size() - 2), command);
     QCOMPARE(lines.last(), QByteArray("get DIO33"));
     QCOMPARE(m_sim->value("X"), command.mid(6));
