@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QtTest>
 #include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 #include <thread>
 
@@ -45,6 +47,7 @@ private slots:
     void boardReset();
     void rawAccess();
     void connectionSignalsWithoutLock();
+    void hangUpOfTheReplacedDevice();
     void streamMode();
     void unplugUnderTraffic_data();
     void unplugUnderTraffic();
@@ -560,18 +563,23 @@ void ControlBoardLinkTest::rawAccess()
 void ControlBoardLinkTest::connectionSignalsWithoutLock()
 {
     std::atomic<int> emitted{0};
-    std::atomic<int> heldBySomeone{0};
-    auto probe = [&emitted, &heldBySomeone] {
+    std::atomic<int> heldByEmitter{0};
+    // The probe asks for the lock from another thread while the emitting thread
+    // waits for it. The other thread of the link holds the lock only briefly (a
+    // link check at most, under half a second), so the probe gets it in time;
+    // only a lock held by the emitter itself, which is blocked on the probe,
+    // keeps it from the probe for the whole wait.
+    auto probe = [&emitted, &heldByEmitter] {
         ++emitted;
         bool taken = false;
         std::thread other([&taken] {
-            taken = linkMutex.tryLock();
+            taken = linkMutex.tryLock(5000);
             if (taken)
                 linkMutex.unlock();
         });
         other.join();
         if (!taken)
-            ++heldBySomeone;
+            ++heldByEmitter;
     };
     connect(m_board, &ControlBoard::signal_connected, this, probe, Qt::DirectConnection);
     connect(m_board, &ControlBoard::signal_disconnected, this, probe, Qt::DirectConnection);
@@ -586,7 +594,50 @@ void ControlBoardLinkTest::connectionSignalsWithoutLock()
     QTRY_VERIFY_WITH_TIMEOUT(m_log->count("Connected to COM3") == 2, 5000);
     m_board->disconnectBoard(0);
     QVERIFY(emitted.load() >= 5);
-    QCOMPARE(heldBySomeone.load(), 0);
+    QCOMPARE(heldByEmitter.load(), 0);
+}
+
+void ControlBoardLinkTest::hangUpOfTheReplacedDevice()
+{
+    // While the link thread waits on the port's descriptor, the port is closed
+    // and reopened on a new device of the same name, under the same descriptor
+    // number; then the old device hangs up. That hang-up is not the reopened
+    // port's: the link goes on without a reconnect.
+    connectBoard();   // the link check stays paused: the link thread sits in its wait
+    QSignalSpy tryReconnect(m_board, &ControlBoard::signal_try_reconnect);
+    {
+        QMutexLocker lock(&linkMutex);
+        SerialPort* port = m_board->port();
+        const int before = port->descriptor();
+        QVERIFY(before >= 0);
+        port->close();
+        m_sims.clear();   // the old controller goes: its line hangs up
+        m_sim = addSim("COM3");
+        QVERIFY(m_sim);
+        // Lower free numbers are filled first, so the reopened port gets the
+        // old number back and only the open count tells the two apart.
+        std::vector<int> fillers;
+        for (;;) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0 && fd <= before);
+            if (fd == before) {
+                ::close(fd);
+                break;
+            }
+            fillers.push_back(fd);
+        }
+        const bool reopened = port->open("COM3", 115200);
+        for (int fd : fillers)
+            ::close(fd);
+        QVERIFY(reopened);
+        QCOMPARE(port->descriptor(), before);
+    }
+    m_log->clear();
+    QVERIFY(m_board->set("A", 1));
+    QVERIFY(m_sim->waitForLine("set A=1", 2000));
+    QCOMPARE(tryReconnect.count(), 0);
+    QVERIFY(!m_log->has("reconnecting..."));
+    QVERIFY(m_board->isLinkOpen());
 }
 
 class CaptureReceiver : public QObject
