@@ -176,6 +176,15 @@ QString ControlBoard::scriptPath() const
 
 bool ControlBoard::connectPort(const QString& name)
 {
+    // One link at a time: another port while a link is open is refused and the
+    // open link stays as it is; the same port connects again.
+    if (m_linkOpen.load()) {
+        const QString current = portName();
+        if (name != current) {
+            logTraffic(ErrorLine, QStringLiteral("Already connected to %1, %2 not opened").arg(current, name));
+            return false;
+        }
+    }
     if (name == QLatin1String("mockup")) {
         {
             QMutexLocker lock(&linkMutex);

@@ -33,7 +33,8 @@ public:
     ~ControlBoard() override;
 
     // --- connection -------------------------------------------------------
-    // "mockup", "script" or a COM port name.
+    // "mockup", "script" or a COM port name. While a link is open only its own
+    // port connects (again); another one is refused (false, an error line).
     bool connectPort(const QString& name);
     // reason 0: by the user, 1: due to errors.
     void disconnectBoard(int reason = 0);

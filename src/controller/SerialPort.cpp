@@ -18,10 +18,12 @@ SerialPort::~SerialPort()
 
 bool SerialPort::open(const QString& name, int baud)
 {
+    // An open port is left as it is. Asked for another device it opens
+    // nothing and keeps its name, so it never reports the wrong one as opened.
+    if (m_open)
+        return name.isEmpty() || name == m_portName;
     if (!name.isEmpty())
         m_portName = name;
-    if (m_open)
-        return true;
     if (m_portName.isEmpty())
         return false;
     int fd = -1;

@@ -17,7 +17,8 @@ public:
     SerialPort& operator=(const SerialPort&) = delete;
 
     // Opens with 8 data bits, no parity, one stop bit, parity checking off,
-    // RTS off, at the given rate. An open port is left as it is (true).
+    // RTS off, at the given rate. An open port is left as it is: true for its
+    // own name (or none), false for another one.
     bool open(const QString& name, int baud);
     void close();
     bool isOpen() const { return m_open; }

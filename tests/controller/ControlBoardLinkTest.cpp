@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QtTest>
 #include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 #include <thread>
 
@@ -23,6 +25,8 @@ private slots:
     void connectSerial();
     void connectFailures_data();
     void connectFailures();
+    void connectWhileConnected_data();
+    void connectWhileConnected();
     void linkCheckVariants_data();
     void linkCheckVariants();
     void connectMockupShowsBox();
@@ -43,9 +47,11 @@ private slots:
     void boardReset();
     void rawAccess();
     void connectionSignalsWithoutLock();
+    void hangUpOfTheReplacedDevice();
     void streamMode();
     void unplugUnderTraffic_data();
     void unplugUnderTraffic();
+    void longWriteArrivesWhole_data();
     void longWriteArrivesWhole();
 
 private:
@@ -157,6 +163,62 @@ void ControlBoardLinkTest::connectFailures()
     QVERIFY(other.open("COM3", 115200));
     if (!ackOn)
         QCOMPARE(m_sim->enqCount(), 3);
+}
+
+void ControlBoardLinkTest::connectWhileConnected_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("same port") << "COM3" << true;
+    QTest::newRow("another port") << "COM5" << false;
+    QTest::newRow("missing port") << "COM7" << false;
+}
+
+void ControlBoardLinkTest::connectWhileConnected()
+{
+    // Connected to COM3, a connect names a port; the next request shows which
+    // controller the link talks to.
+    QFETCH(QString, port);
+    QFETCH(bool, result);
+    SimController* other = addSim("COM5");
+    QVERIFY(other);
+    connectBoard();
+    m_log->clear();
+    m_sim->clearReceived();
+    const int enqBefore = m_sim->enqCount();
+    QSignalSpy connected(m_board, &ControlBoard::signal_connected);
+    QSignalSpy disconnected(m_board, &ControlBoard::signal_disconnected);
+
+    QCOMPARE(m_board->connectPort(port), result);
+    QVERIFY(m_board->isLinkOpen());
+    QCOMPARE(m_board->portName(), QString("COM3"));
+    QCOMPARE(disconnected.count(), 0);
+    if (result) {
+        QCOMPARE(connected.count(), 1);
+        QCOMPARE(connected.at(0).at(0).toString(), QString("COM3"));
+        QVERIFY(m_sim->enqCount() > enqBefore);   // checked the port it was asked for
+    } else {
+        QCOMPARE(connected.count(), 0);
+        QCOMPARE(m_log->lines.size(), 1);
+        QCOMPARE(m_log->levels.first(), 3);
+        QVERIFY2(m_log->lines.first().contains("Already connected to COM3, " + port + " not opened"),
+                 qPrintable(m_log->lines.first()));
+        QVERIFY(!m_log->has("Connected to"));
+        QCOMPARE(m_sim->enqCount(), enqBefore);   // the open link was left alone
+    }
+    // The other port was never opened nor checked: it is free for others.
+    QCOMPARE(other->enqCount(), 0);
+    SerialPort probe;
+    QVERIFY(probe.open("COM5", 115200));
+    probe.close();
+
+    m_sim->setValue("X", "3");
+    other->setValue("X", "5");
+    QByteArray v;
+    QVERIFY(m_board->get("X", &v));
+    QCOMPARE(v, QByteArray("3"));
+    QVERIFY(m_sim->receivedLines().contains("get X"));
+    QVERIFY(other->receivedLines().isEmpty());
 }
 
 void ControlBoardLinkTest::linkCheckVariants_data()
@@ -501,18 +563,23 @@ void ControlBoardLinkTest::rawAccess()
 void ControlBoardLinkTest::connectionSignalsWithoutLock()
 {
     std::atomic<int> emitted{0};
-    std::atomic<int> heldBySomeone{0};
-    auto probe = [&emitted, &heldBySomeone] {
+    std::atomic<int> heldByEmitter{0};
+    // The probe asks for the lock from another thread while the emitting thread
+    // waits for it. The other thread of the link holds the lock only briefly (a
+    // link check at most, under half a second), so the probe gets it in time;
+    // only a lock held by the emitter itself, which is blocked on the probe,
+    // keeps it from the probe for the whole wait.
+    auto probe = [&emitted, &heldByEmitter] {
         ++emitted;
         bool taken = false;
         std::thread other([&taken] {
-            taken = linkMutex.tryLock();
+            taken = linkMutex.tryLock(5000);
             if (taken)
                 linkMutex.unlock();
         });
         other.join();
         if (!taken)
-            ++heldBySomeone;
+            ++heldByEmitter;
     };
     connect(m_board, &ControlBoard::signal_connected, this, probe, Qt::DirectConnection);
     connect(m_board, &ControlBoard::signal_disconnected, this, probe, Qt::DirectConnection);
@@ -527,7 +594,50 @@ void ControlBoardLinkTest::connectionSignalsWithoutLock()
     QTRY_VERIFY_WITH_TIMEOUT(m_log->count("Connected to COM3") == 2, 5000);
     m_board->disconnectBoard(0);
     QVERIFY(emitted.load() >= 5);
-    QCOMPARE(heldBySomeone.load(), 0);
+    QCOMPARE(heldByEmitter.load(), 0);
+}
+
+void ControlBoardLinkTest::hangUpOfTheReplacedDevice()
+{
+    // While the link thread waits on the port's descriptor, the port is closed
+    // and reopened on a new device of the same name, under the same descriptor
+    // number; then the old device hangs up. That hang-up is not the reopened
+    // port's: the link goes on without a reconnect.
+    connectBoard();   // the link check stays paused: the link thread sits in its wait
+    QSignalSpy tryReconnect(m_board, &ControlBoard::signal_try_reconnect);
+    {
+        QMutexLocker lock(&linkMutex);
+        SerialPort* port = m_board->port();
+        const int before = port->descriptor();
+        QVERIFY(before >= 0);
+        port->close();
+        m_sims.clear();   // the old controller goes: its line hangs up
+        m_sim = addSim("COM3");
+        QVERIFY(m_sim);
+        // Lower free numbers are filled first, so the reopened port gets the
+        // old number back and only the open count tells the two apart.
+        std::vector<int> fillers;
+        for (;;) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0 && fd <= before);
+            if (fd == before) {
+                ::close(fd);
+                break;
+            }
+            fillers.push_back(fd);
+        }
+        const bool reopened = port->open("COM3", 115200);
+        for (int fd : fillers)
+            ::close(fd);
+        QVERIFY(reopened);
+        QCOMPARE(port->descriptor(), before);
+    }
+    m_log->clear();
+    QVERIFY(m_board->set("A", 1));
+    QVERIFY(m_sim->waitForLine("set A=1", 2000));
+    QCOMPARE(tryReconnect.count(), 0);
+    QVERIFY(!m_log->has("reconnecting..."));
+    QVERIFY(m_board->isLinkOpen());
 }
 
 class CaptureReceiver : public QObject
@@ -608,21 +718,34 @@ void ControlBoardLinkTest::unplugUnderTraffic()
     QVERIFY(!m_board->set("A", 10));
 }
 
+void ControlBoardLinkTest::longWriteArrivesWhole_data()
+{
+    QTest::addColumn<int>("stallMs");   // 0: the controller keeps reading
+    QTest::newRow("controller keeps reading") << 0;
+    // Far longer than the port's write time-out: the port takes part of a
+    // chunk, then nothing, and the rest must still go out.
+    QTest::newRow("controller stalls mid-command") << 300;
+}
+
 void ControlBoardLinkTest::longWriteArrivesWhole()
 {
     // A command longer than the send buffer: every byte reaches the controller
     // in order, the line end included, and the next command stays separate.
+    QFETCH(int, stallMs);
     connectBoard();
     QByteArray command("set X=");
     for (int i = 0; command.size() < 100000; ++i)
         command += char('0' + i % 10);
     QCOMPARE(command.size(), 100000);
     m_board->setTimeout(5000);
+    if (stallMs > 0)
+        m_sim->pauseReadingAfter(10000, stallMs);
     QVERIFY(m_board->request(command));
     QByteArray v;
     QVERIFY(m_board->get("DIO33", &v));
     const QList<QByteArray> lines = m_sim->receivedLines();
     QVERIFY(lines.size() >= 2);
+    QCOMPARE(lines.at(lines.size() - 2).size(), command.size());
     QCOMPARE(lines.at(lines.size() - 2), command);
     QCOMPARE(lines.last(), QByteArray("get DIO33"));
     QCOMPARE(m_sim->value("X"), command.mid(6));

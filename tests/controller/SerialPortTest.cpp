@@ -13,6 +13,7 @@ private slots:
     void cleanup();
     void openByName_data();
     void openByName();
+    void openPortStaysOpen_data();
     void openPortStaysOpen();
     void exclusiveUse();
     void refusedRate_data();
@@ -74,18 +75,37 @@ void SerialPortTest::openByName()
     port.close();   // closing a closed port is harmless
 }
 
+void SerialPortTest::openPortStaysOpen_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("same name, other rate") << "COM3" << 9600 << true;
+    QTest::newRow("no name") << "" << 9600 << true;
+    QTest::newRow("another port") << "COM4" << 115200 << false;
+}
+
 void SerialPortTest::openPortStaysOpen()
 {
+    // Already open: not reopened; only its own name reports it as opened.
+    QFETCH(QString, name);
+    QFETCH(int, baud);
+    QFETCH(bool, result);
     SimController* c = sim("COM3");
     QVERIFY(c);
-    QVERIFY(sim("COM4"));
+    SimController* d = sim("COM4");
+    QVERIFY(d);
     SerialPort port;
     QVERIFY(port.open("COM3", 115200));
-    // Already open: true, and still the same device.
-    QVERIFY(port.open("COM4", 9600));
+    QCOMPARE(port.open(name, baud), result);
     QVERIFY(port.isOpen());
+    QCOMPARE(port.portName(), QString("COM3"));
+    QCOMPARE(c->lineRate(), 115200);
     QVERIFY(port.write("ping\n") == 5);
     QVERIFY(c->waitForLine("ping", 2000));
+    QVERIFY(d->receivedLines().isEmpty());
+    SerialPort other;   // the other port was left free
+    QVERIFY(other.open("COM4", 115200));
 }
 
 void SerialPortTest::exclusiveUse()

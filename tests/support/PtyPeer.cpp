@@ -1,6 +1,7 @@
 #include "support/PtyPeer.h"
 
 #include <QFile>
+#include <QtGlobal>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -79,10 +80,25 @@ void PtyPeer::closeAll()
     }
 }
 
+void PtyPeer::pauseReadingAfter(qint64 moreBytes, int ms)
+{
+    m_pauseMs.store(ms);
+    m_pauseAt.store(m_readTotal.load() + moreBytes);
+}
+
 void PtyPeer::loop()
 {
     char buffer[4096];
     while (m_running.load()) {
+        const qint64 pauseAt = m_pauseAt.load();
+        if (pauseAt >= 0 && m_readTotal >= pauseAt) {
+            m_pauseAt.store(-1);
+            // Reads nothing meanwhile; a stop still ends the pause.
+            struct pollfd wake{m_wake[0], POLLIN, 0};
+            if (::poll(&wake, 1, m_pauseMs.load()) > 0)
+                break;
+            continue;
+        }
         struct pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
         const int r = ::poll(fds, 2, 200);
         if (r < 0 && errno != EINTR)
@@ -90,9 +106,15 @@ void PtyPeer::loop()
         if (fds[1].revents)
             break;
         if (fds[0].revents & POLLIN) {
-            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-            if (n > 0)
+            // Up to the pause point exactly, so the pause falls where it was asked.
+            size_t want = sizeof buffer;
+            if (pauseAt >= 0)
+                want = size_t(qMin<qint64>(qint64(want), pauseAt - m_readTotal.load()));
+            const ssize_t n = ::read(m_master, buffer, want);
+            if (n > 0) {
+                m_readTotal += n;
                 received(buffer, int(n));
+            }
         }
     }
 }

@@ -28,6 +28,11 @@ public:
     QString linkPath() const;     // portDir/comName
     QString slavePath() const { return m_slavePath; }
 
+    // A controller busy elsewhere: after `moreBytes` further bytes nothing more
+    // is read for `ms` milliseconds, so the program's writes stall on a full
+    // line. Once; call while the line is quiet, before those bytes come.
+    void pauseReadingAfter(qint64 moreBytes, int ms);
+
 protected:
     // Called on the serving thread with each chunk read from the line.
     virtual void received(const char* data, int n) = 0;
@@ -50,4 +55,7 @@ private:
     int m_wake[2] = {-1, -1};
     std::thread m_thread;
     std::atomic<bool> m_running{false};
+    std::atomic<qint64> m_pauseAt{-1};
+    std::atomic<int> m_pauseMs{0};
+    std::atomic<qint64> m_readTotal{0};
 };
