@@ -59,15 +59,42 @@ QString Registration::serviceFilePath()
 
 QString Registration::serviceFileText(const QString& programPath)
 {
-    // The bus splits the Exec line like a shell: a path with blanks or quotes
-    // is given in single quotes.
-    QString exec = programPath;
-    static const QString special = QStringLiteral(" \t\"'\\$`");
+    // The bus reads the Exec line in two steps, as a desktop entry: first the
+    // value's own escapes ("\\\\", "\\n", "\\t", "\\r"; any other backslash pair
+    // makes the whole file unreadable), then a shell-like split into words,
+    // where an unquoted '#' starts a comment and single quotes take no escape.
+    // A path holding any reserved character is therefore given in double
+    // quotes with '"', '`', '$' and '\\' escaped by a backslash, and the result
+    // is escaped for the value.
+    static const QString reserved = QStringLiteral(" \t\n\r\"'\\><~|&;$*?#()`");
     bool quote = false;
-    for (const QChar c : exec)
-        quote = quote || special.contains(c);
-    if (quote)
-        exec = QLatin1Char('\'') + exec.replace(QLatin1Char('\''), QLatin1String("'\\''")) + QLatin1Char('\'');
+    for (const QChar c : programPath)
+        quote = quote || reserved.contains(c);
+    QString word;
+    if (quote) {
+        word = QLatin1Char('"');
+        for (const QChar c : programPath) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+                word += QLatin1Char('\\');
+            word += c;
+        }
+        word += QLatin1Char('"');
+    } else {
+        word = programPath;
+    }
+    QString exec;
+    for (const QChar c : word) {
+        if (c == QLatin1Char('\\'))
+            exec += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\n'))
+            exec += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            exec += QLatin1String("\\r");
+        else if (c == QLatin1Char('\t'))
+            exec += QLatin1String("\\t");
+        else
+            exec += c;
+    }
     return QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2 -activex\n").arg(LabrigIds::progId(), exec);
 }
 

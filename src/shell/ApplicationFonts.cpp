@@ -10,12 +10,11 @@ namespace ApplicationFonts {
 
 namespace {
 
-// Where Debian's packages put the files; fonts-wine's lie outside the
+// Where Debian's package puts the files; fonts-wine's lie outside the
 // directories the font configuration searches, so they are added by path.
 const char* const fontFiles[] = {
     "/usr/share/wine/fonts/tahoma.ttf",
     "/usr/share/wine/fonts/tahomabd.ttf",
-    "/usr/share/fonts/opentype/bebas-neue/BebasNeue-Regular.otf",
 };
 
 bool available(const QString& family)

@@ -7,9 +7,10 @@
 // not free; the free condensed capitals of Bebas Neue (fonts-bebas-neue) stand
 // in for it, so the whole program name fits the main window.
 //
-// The fonts are read from the system's font files at start (scripts/setup
-// installs the packages) rather than compiled in: no font binaries are copied
-// into the program, and Debian's updates of them apply. A missing file leaves
+// The dialog font is read from the system's font files at start (scripts/setup
+// installs the packages). The watermark font is the resource
+// ":/abduction2002.ttf", which the build fills from the installed Bebas Neue
+// file and the program registers before this runs. A missing family leaves
 // Qt's default font and writes a debug line.
 #include <QString>
 

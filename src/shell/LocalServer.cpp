@@ -191,15 +191,9 @@ void LocalServer::serveQueued()
         QPointer<QLocalSocket> socket = m_queue.takeFirst();
         if (!socket)
             continue;
-        // A client that has gone while its connection waited is not served:
-        // its command is not run.
-        if (socket->state() == QLocalSocket::ConnectedState)
-            socket->waitForReadyRead(0);
-        if (socket->state() != QLocalSocket::ConnectedState) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
+        // A client that left while its connection waited is served like any
+        // other: a complete line it sent before closing still runs (a set it
+        // did not wait on is not lost), without one it is dropped.
         RequestGate::Hold gate;
         serve(socket);
     }
@@ -211,7 +205,9 @@ void LocalServer::serve(QLocalSocket* socket)
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
 
     // Wait, in steps of at most 10 ms, for one complete line; give up after
-    // the window of about 100 ms since the connection was taken.
+    // the window of about 100 ms since the connection was taken, or at once
+    // when the client has closed without one. What a closed client sent
+    // stays readable.
     QElapsedTimer clock;
     clock.start();
     while (!socket->canReadLine() && clock.elapsed() <= 99) {

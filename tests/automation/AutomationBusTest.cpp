@@ -2,7 +2,8 @@
 // the simulated controller as COM3, driven by clients in processes of their
 // own (the tests' QtDBus client and gdbus): the members' results and errors,
 // calls queued behind a waiting controller request, clients that die, a
-// second program queued for the name, and the end after the last release.
+// second program queued for the name, and the end after the last release or
+// after a client that held locks left the bus.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -53,6 +54,8 @@ private slots:
     void secondProgramQueuesForTheName();
     void withoutSessionBus();
     void endAfterTheLastRelease();
+    void endAfterALockerLeft_data();
+    void endAfterALockerLeft();
 
 private:
     QProcessEnvironment environment(const QString& name) const;
@@ -470,6 +473,39 @@ void AutomationBusTest::endAfterTheLastRelease()
              (QStringList{"ok /Labrig/1", "ok v(b)false", "ok"}));
     QVERIFY(second->waitForFinished(30000));
     QCOMPARE(second->exitCode(), 0);
+}
+
+void AutomationBusTest::endAfterALockerLeft_data()
+{
+    // What a client asks for before it leaves the bus without unlocking.
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("one lock") << QStringList{"lock true"};
+    QTest::newRow("three locks, one unlocked") << QStringList{"lock true", "lock true", "lock true", "lock false"};
+}
+
+void AutomationBusTest::endAfterALockerLeft()
+{
+    // A program of its own once the others have ended: the locks go with the
+    // client that leaves, and the program ends after its idle round.
+    QFETCH(QStringList, steps);
+    QVERIFY(waitForOwners(0, 10000));
+    QString folder = QStringLiteral("locker-") + QString::fromLatin1(QTest::currentDataTag());
+    folder.replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(','));
+    const QProcessEnvironment env = environment(folder);
+    QProcess alone;
+    alone.setProcessEnvironment(env);
+    alone.setWorkingDirectory(env.value(QStringLiteral("HOME")) + QStringLiteral("/work"));
+    alone.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    alone.start(exe, {});
+    QVERIFY(alone.waitForStarted(5000));
+    QVERIFY2(waitForOwners(1, 30000), "the program never took its bus name");
+    QCOMPARE(runClient(steps), QStringList(steps.size(), QStringLiteral("ok")));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY2(alone.waitForFinished(30000), "the lock of the client that left still holds the program");
+    QVERIFY2(clock.elapsed() >= 4500 && clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(alone.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(alone.exitCode(), 0);
 }
 
 QTEST_MAIN(AutomationBusTest)

@@ -24,19 +24,20 @@ private slots:
     void defaultDataHome();
     void unwritableDataHome_data();
     void unwritableDataHome();
+    void busActivation_data();
     void busActivation();
     void dumpIdl_data();
     void dumpIdl();
 
 private:
     int runProgram(const QStringList& arguments, const QString& dataHome, QByteArray* errors = nullptr,
-                   const QString& home = QString());
+                   const QString& home = QString(), const QString& program = QString());
     QString exe;
     QTemporaryDir dir;
 };
 
 int RegistrationTest::runProgram(const QStringList& arguments, const QString& dataHome, QByteArray* errors,
-                                 const QString& home)
+                                 const QString& home, const QString& program)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.isEmpty() ? dir.path() : home);
@@ -52,7 +53,7 @@ int RegistrationTest::runProgram(const QStringList& arguments, const QString& da
     QProcess p;
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.path());
-    p.start(exe, arguments);
+    p.start(program.isEmpty() ? exe : program, arguments);
     if (!p.waitForFinished(30000)) {
         p.kill();
         p.waitForFinished(5000);
@@ -135,15 +136,37 @@ void RegistrationTest::unwritableDataHome()
     QVERIFY(QFile::setPermissions(data.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
 
+void RegistrationTest::busActivation_data()
+{
+    // The folder the program is installed in, below the session's folder
+    // (empty: the program where it was built).
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("where it was built") << QString();
+    QTest::newRow("a single quote") << QStringLiteral("it's");
+    QTest::newRow("blanks and both quotes") << QStringLiteral("the \"lab\" rig's");
+    QTest::newRow("shell characters") << QStringLiteral("$HOME `id` back\\slash #1 ~;&|*?()<>%f");
+    QTest::newRow("tab and line end") << QStringLiteral("a\tb\nc\rd");
+}
+
 void RegistrationTest::busActivation()
 {
     // A session bus of its own that reads the registered activation file:
-    // the first client's call starts the program with "-activex".
+    // the first client's call starts the program with "-activex", so the bus
+    // split the Exec line back into the program's path.
+    QFETCH(QString, folder);
     const QString client = qEnvironmentVariable("LABRIG_CLIENT_EXE");
     if (!QFileInfo(client).isExecutable())
         QSKIP("the test client was not built");
     QTemporaryDir data;
-    QCOMPARE(runProgram({"-regserver"}, data.path()), 0);
+    QString program = exe;
+    if (!folder.isEmpty()) {
+        QVERIFY(QDir(data.path()).mkpath(folder));
+        program = data.path() + QLatin1Char('/') + folder + QStringLiteral("/KDR3317B");
+        // A second name of the same file where the file system allows it.
+        if (::link(QFile::encodeName(exe).constData(), QFile::encodeName(program).constData()) != 0)
+            QVERIFY(QFile::copy(exe, program));
+    }
+    QCOMPARE(runProgram({"-regserver"}, data.path(), nullptr, QString(), program), 0);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
     env.insert(QStringLiteral("HOME"), data.path());

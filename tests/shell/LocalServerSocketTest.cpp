@@ -42,7 +42,8 @@ private slots:
     void disconnectedLinkAnswersErr();
     void nestedRequestsKeepTheirBuffers();
     void manyConnectionsLeaveNothingBehind();
-    void queuedClientGoneIsDropped();
+    void queuedClientThatLeft_data();
+    void queuedClientThatLeft();
     void nestedShutdownWaitsForOuterRequest();   // last: ends the core
 
 private:
@@ -283,22 +284,33 @@ void LocalServerSocketTest::nestedRequestsKeepTheirBuffers()
     QVERIFY(!StandInApplet::waitSawNested);
 }
 
-void LocalServerSocketTest::queuedClientGoneIsDropped()
+void LocalServerSocketTest::queuedClientThatLeft_data()
 {
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("seenAfter");   // the third client's reply
+    QTest::addColumn<int>("sets");
+    // A fire-and-forget set is not lost because its client did not wait.
+    QTest::newRow("complete line, run") << QByteArray("set\tBoard.A\ti42\n") << QByteArray("i42") << 1;
+    QTest::newRow("no line end, dropped") << QByteArray("set\tBoard.A\ti42") << QByteArray("i5") << 0;
+}
+
+void LocalServerSocketTest::queuedClientThatLeft()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, seenAfter);
+    QFETCH(int, sets);
     m_board->stopOnNested = false;
-    const int setsBefore = m_board->setCount;
-    // The second client sends a set while the first one's request runs, and
-    // leaves before its turn: its command is never run. The third one, still
-    // there, is served after the first.
+    // The second client sends while the first one's request runs and leaves
+    // before its turn. The third one, still there, is served after both.
     const QStringList out = client({QStringLiteral("c1"), QStringLiteral("s1:") + hex("run\tBoard.Wait\ti800\n"),
                                     QStringLiteral("w:200"), QStringLiteral("c2"),
-                                    QStringLiteral("s2:") + hex("set\tBoard.A\ti42\n"), QStringLiteral("w:50"),
+                                    QStringLiteral("s2:") + hex(sent), QStringLiteral("w:50"),
                                     QStringLiteral("x2"), QStringLiteral("c3"),
                                     QStringLiteral("s3:") + hex("get\tBoard.A\n"),
                                     QStringLiteral("r1:1500"), QStringLiteral("r3:500")});
     QCOMPARE(out.value(0), QStringLiteral("r1:") + hex("swaited"));
-    QCOMPARE(out.value(1), QStringLiteral("r3:") + hex("i5"));
-    QCOMPARE(m_board->setCount, setsBefore);
+    QCOMPARE(out.value(1), QStringLiteral("r3:") + hex(seenAfter));
+    QCOMPARE(m_board->setCount, sets);
 }
 
 void LocalServerSocketTest::manyConnectionsLeaveNothingBehind()

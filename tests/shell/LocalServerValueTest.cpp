@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 
 #include "shell/Application.h"
+#include "shell/ApplicationFonts.h"
 #include "shell/LocalServer.h"
 #include "shell/MainApp.h"
 #include "shell/MessageHandler.h"
@@ -221,7 +222,10 @@ void LocalServerValueTest::compiledResources()
 {
     QVERIFY(Application::styleSheetText().contains(QLatin1String("QGroupBox")));
     QVERIFY(QFile::exists(QStringLiteral(":/abduction2002.ttf")));
-    QVERIFY(QFontDatabase::addApplicationFont(QStringLiteral(":/abduction2002.ttf")) >= 0);
+    const int font = QFontDatabase::addApplicationFont(QStringLiteral(":/abduction2002.ttf"));
+    QVERIFY(font >= 0);
+    // The compiled font is the one the watermark is drawn in.
+    QCOMPARE(QFontDatabase::applicationFontFamilies(font), QStringList{ApplicationFonts::watermarkFamily});
 
     // The bundled controller image is well-formed Intel HEX, closed by its end record.
     QFile hex(QStringLiteral(":/project/firmware.hex"));
