@@ -616,8 +616,15 @@ bool MainApp::openPort(const QString& port)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_controlBoard->setLinkCheckPaused(true);
     const bool ok = m_controlBoard->connectPort(port);
-    if (m_controlBoard && m_mainWindow)
-        m_controlBoard->setBaudrate(int(m_mainWindow->connectionSpeed()));
+    if (m_controlBoard) {
+        if (!ok && m_controlBoard->isLinkOpen()) {
+            // Refused because another port's link is open: that link goes on
+            // as it was, at its rate and with its check running.
+            m_controlBoard->setLinkCheckPaused(false);
+        } else if (m_mainWindow) {
+            m_controlBoard->setBaudrate(int(m_mainWindow->connectionSpeed()));
+        }
+    }
     QApplication::restoreOverrideCursor();
     return ok;
 }

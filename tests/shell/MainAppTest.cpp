@@ -48,6 +48,8 @@ private slots:
     void identification();
     void scriptOpenKeepsIncompatibleLink();
     void turboAfterConnect();
+    void openWhileConnected_data();
+    void openWhileConnected();
     void windowStateRestored();
     void reconnectIdentifiesAgain();
     void closeWhileDisconnected();
@@ -458,6 +460,57 @@ void MainAppTest::turboAfterConnect()
     QVERIFY(m_core->openPort(QStringLiteral("COM3")));
     QVERIFY(m_sim->waitForLine("set baudrate=115200", 2000));
     QTRY_COMPARE_WITH_TIMEOUT(m_sim->baudRate(), 115200, 3000);
+}
+
+// A script's open while the link to COM3 is open: another port (one that
+// exists, one that does not, the mock-up) is refused, and the COM3 link goes on
+// as it was: no rate switch sent, its link check running, requests on COM3.
+void MainAppTest::openWhileConnected_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("same port") << "COM3" << true;
+    QTest::newRow("another port") << "COM5" << false;
+    QTest::newRow("missing port") << "COM7" << false;
+    QTest::newRow("mock-up") << "mockup" << false;
+}
+
+void MainAppTest::openWhileConnected()
+{
+    QFETCH(QString, port);
+    QFETCH(bool, result);
+    SimController other(g_dir + QStringLiteral("/ports"), QStringLiteral("COM5"));
+    QVERIFY(other.start());
+    // The list a rescan gives once COM5 and COM7 were seen (COM7 has gone since).
+    MainWindow* window = m_core->mainWindow();
+    const QStringList listed = window->portList();
+    window->setPortList(listed + QStringList{QStringLiteral("COM5"), QStringLiteral("COM7")});
+    connectSim("Quorvex,GENERIC,0x10470,Mon Sep 23 10:00:00 2024");
+    QVERIFY(m_core->openPort(QStringLiteral("COM3")));
+    QVERIFY(m_sim->waitForLine("set baudrate=115200", 2000));
+    m_sim->clearReceived();
+
+    interactiveMode = false;
+    QVariant out, p1(port), p2, p3, p4, p5;
+    QVERIFY(m_core->run(QStringLiteral("MAINAPP.open"), &out, p1, p2, p3, p4, p5));
+    interactiveMode = true;
+    QCOMPARE(out, QVariant(result));
+    QVERIFY(m_core->isConnected());
+    QCOMPARE(m_core->controlBoard()->portName(), QStringLiteral("COM3"));
+    if (!result) {
+        // The idle link is checked again within its second.
+        const int enq = m_sim->enqCount();
+        QVERIFY(m_sim->waitForEnq(enq + 1, 3000));
+        QVERIFY(!m_sim->receivedLines().contains("set baudrate=115200"));
+    }
+    QVariant reply, w1(QStringLiteral("*IDN?"));
+    QVERIFY(m_core->run(QStringLiteral("MAINAPP.write"), &reply, w1, p2, p3, p4, p5));
+    QVERIFY(reply.toByteArray().contains("Quorvex"));
+    QCOMPARE(other.enqCount(), 0);
+    QVERIFY(other.receivedLines().isEmpty());
+    m_core->closeConnection();
+    window->setPortList(listed);
+    other.stop();
 }
 
 void MainAppTest::windowStateRestored()
