@@ -610,10 +610,13 @@ void ControlBoardLinkTest::hangUpOfTheReplacedDevice()
         SerialPort* port = m_board->port();
         const int before = port->descriptor();
         QVERIFY(before >= 0);
-        port->close();
-        m_sims.clear();   // the old controller goes: its line hangs up
+        // The old controller goes (its line hangs up) and the new one comes
+        // before the port is closed, so that no descriptor of theirs can take
+        // the number the port frees.
+        m_sims.clear();
         m_sim = addSim("COM3");
         QVERIFY(m_sim);
+        port->close();
         // Lower free numbers are filled first, so the reopened port gets the
         // old number back and only the open count tells the two apart.
         std::vector<int> fillers;
