@@ -42,24 +42,6 @@ void processPendingEvents()
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-// Text up to the first zero byte, as Latin-1.
-QString textOf(const QByteArray& data)
-{
-    const int nul = int(data.indexOf('\0'));
-    return QString::fromLatin1(nul >= 0 ? data.left(nul) : data);
-}
-
-// Raw traffic as text, or as hex digits when it starts with a byte of 0x80 or above.
-QString rawText(const QByteArray& data)
-{
-    if (!data.isEmpty() && uchar(data.at(0)) >= 0x80)
-        return QString::fromLatin1(data.toHex());
-    return textOf(data);
-}
-
-// The link thread writes at most this many bytes in one pass, so that it
-// returns to reading between the pieces of a long command.
-const int TxChunk = 16384;
 // A command that finds no room in the send buffer gives up when the port took
 // nothing for this long.
 const int TxStallMs = 5000;
@@ -372,6 +354,13 @@ void ControlBoard::probePorts(const QStringList& candidates, QStringList* out)
 
 // ---------------------------------------------------------------------------
 // Raw access and stream mode
+
+QString ControlBoard::rawText(const QByteArray& data)
+{
+    if (!data.isEmpty() && uchar(data.at(0)) >= 0x80)
+        return QString::fromLatin1(data.toHex());
+    return textOf(data);
+}
 
 int ControlBoard::bytesAvailable()
 {
@@ -979,6 +968,12 @@ bool ControlBoard::replyValueHex(const QByteArray& reply, const QString& name, Q
     if (found && value)
         *value = QByteArray::fromHex(*value);
     return found;
+}
+
+QString ControlBoard::textOf(const QByteArray& data)
+{
+    const int nul = int(data.indexOf('\0'));
+    return QString::fromLatin1(nul >= 0 ? data.left(nul) : data);
 }
 
 QString ControlBoard::identify()

@@ -127,6 +127,10 @@ private:
     bool queueCommand(const QByteArray& command);
     // The item names of a "set a=1 b=2" or "get a b" command.
     static QList<QByteArray> itemNames(const QByteArray& command);
+    // Text up to the first zero byte, as Latin-1.
+    static QString textOf(const QByteArray& data);
+    // Raw traffic as text, or as hex digits when it starts with a byte of 0x80 or above.
+    static QString rawText(const QByteArray& data);
     // Wakes the link thread out of its wait.
     void wake();
     // Tells waiting requests that bytes came in or went out.
@@ -144,6 +148,10 @@ private:
     int nextRandom();
     void restartTrafficClock() { m_trafficClock.restart(); }
     void sleepUnlessStopped(int ms);
+
+    // The link thread writes at most this many bytes in one pass, so that it
+    // returns to reading between the pieces of a long command.
+    static constexpr int TxChunk = 16384;
 
     std::atomic<bool> m_linkCheckPaused{true};
     QElapsedTimer m_trafficClock;
