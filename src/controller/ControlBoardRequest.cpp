@@ -2,6 +2,7 @@
 // the identification and the traffic lines.
 #include "controller/ControlBoard.h"
 
+#include "controller/ReplyMatcher.h"
 #include "controller/RequestGate.h"
 #include "controller/SerialPort.h"
 #include "platform/ProgramProfile.h"
@@ -28,27 +29,6 @@ void processPendingEvents()
 // nothing for this long.
 const int TxStallMs = 5000;
 
-// Whether a reply line is the late reply of another command: it names items
-// (a token "NAME:..." or "NAME=...") and none of them is one of ours. A line
-// that names no item (":ok", an empty line, a bare word) is nobody's.
-bool isOthersReply(const QByteArray& line, const QList<QByteArray>& ours)
-{
-    QList<QByteArray> tokens;
-    ControlBoard::splitTokens(line.trimmed(), &tokens);
-    bool namesItems = false;
-    for (const QByteArray& token : tokens) {
-        int end = 0;
-        while (end < token.size() && token.at(end) != ':' && token.at(end) != '=')
-            ++end;
-        if (end == token.size() || end == 0)
-            continue;
-        if (ours.contains(token.left(end)))
-            return false;
-        namesItems = true;
-    }
-    return namesItems;
-}
-
 } // namespace
 
 bool ControlBoard::request(const QByteArray& command, QByteArray* reply, int timeout, int lines)
@@ -57,7 +37,7 @@ bool ControlBoard::request(const QByteArray& command, QByteArray* reply, int tim
 }
 
 bool ControlBoard::requestItems(const QByteArray& command, QByteArray* reply, int timeout, int lines,
-                                const QList<QByteArray>* names)
+                                const ReplyMatcher* matcher)
 {
     if (!m_linkOpen.load() || m_streaming.load())
         return false;
@@ -69,7 +49,7 @@ bool ControlBoard::requestItems(const QByteArray& command, QByteArray* reply, in
     switch (mode()) {
     case SerialMode:
         logTraffic(TxLine, textOf(cmd), timeout);
-        return serialWait(cmd, reply, timeout, lines, names);
+        return serialWait(cmd, reply, timeout, lines, matcher);
     case ScriptMode: {
         logTraffic(TxLine, textOf(cmd), timeout);
         QByteArray answer;
@@ -123,23 +103,8 @@ bool ControlBoard::queueCommand(const QByteArray& command)
     return true;
 }
 
-QList<QByteArray> ControlBoard::itemNames(const QByteArray& command)
-{
-    QList<QByteArray> names;
-    QList<QByteArray> tokens;
-    splitTokens(command.simplified(), &tokens);
-    for (int i = 1; i < tokens.size(); ++i) {
-        const QByteArray& token = tokens.at(i);
-        const int eq = int(token.indexOf('='));
-        const QByteArray name = eq < 0 ? token : token.left(eq);
-        if (!name.isEmpty())
-            names.append(name);
-    }
-    return names;
-}
-
 bool ControlBoard::serialWait(const QByteArray& command, QByteArray* reply, int timeout, int lines,
-                              const QList<QByteArray>* names)
+                              const ReplyMatcher* matcher)
 {
     if (command.trimmed().isEmpty())
         return false;
@@ -184,8 +149,8 @@ bool ControlBoard::serialWait(const QByteArray& command, QByteArray* reply, int 
             waitForLinkEvent(seen, int(timeout - t + 1));
             continue;
         }
-        if (names) {
-            if (isOthersReply(line, *names)) {
+        if (matcher) {
+            if (matcher->isOthersReply(line)) {
                 // The late reply of an earlier command: not this request's.
                 qDebug().noquote() << "Late reply skipped:" << QString::fromLatin1(line.trimmed());
                 continue;
@@ -275,23 +240,23 @@ void ControlBoard::mockupReply(const QByteArray& command, QByteArray* reply)
 bool ControlBoard::set(const QString& name, const QByteArray& value)
 {
     const QByteArray command = QStringLiteral("set %1=%2\n").arg(name, textOf(value)).toLatin1();
-    const QList<QByteArray> names = itemNames(command);
-    return requestItems(command, nullptr, -1, -1, &names);
+    const ReplyMatcher matcher(command);
+    return requestItems(command, nullptr, -1, -1, &matcher);
 }
 
 bool ControlBoard::set(const QString& name, int value)
 {
     const QByteArray command = QStringLiteral("set %1=%2\n").arg(name).arg(value).toLatin1();
-    const QList<QByteArray> names = itemNames(command);
-    return requestItems(command, nullptr, -1, -1, &names);
+    const ReplyMatcher matcher(command);
+    return requestItems(command, nullptr, -1, -1, &matcher);
 }
 
 bool ControlBoard::get(const QString& name, QByteArray* value)
 {
     QByteArray reply;
     const QByteArray command = QStringLiteral("get %1").arg(name).toLatin1();
-    const QList<QByteArray> names = itemNames(command);
-    const bool ok = requestItems(command, &reply, -1, -1, &names);
+    const ReplyMatcher matcher(command);
+    const bool ok = requestItems(command, &reply, -1, -1, &matcher);
     reply.replace('\n', QByteArray());
     QByteArray text;
     const bool found = replyValue(reply, name, &text);
@@ -304,8 +269,8 @@ bool ControlBoard::get(const QString& name, int* value)
 {
     QByteArray reply;
     const QByteArray command = QStringLiteral("get %1").arg(name).toLatin1();
-    const QList<QByteArray> names = itemNames(command);
-    const bool ok = requestItems(command, &reply, -1, -1, &names);
+    const ReplyMatcher matcher(command);
+    const bool ok = requestItems(command, &reply, -1, -1, &matcher);
     reply.replace('\n', QByteArray());
     QByteArray text;
     const bool found = replyValue(reply, name, &text);
@@ -319,48 +284,17 @@ bool ControlBoard::get(const QString& name, int* value)
 
 int ControlBoard::splitTokens(const QByteArray& text, QList<QByteArray>* tokens)
 {
-    int count = 0;
-    int start = -1;
-    for (int i = 0; i <= int(text.size()); ++i) {
-        const bool blank = i == int(text.size()) || text.at(i) == ' ';
-        if (!blank) {
-            if (start < 0)
-                start = i;
-        } else if (start >= 0) {
-            if (tokens)
-                tokens->append(text.mid(start, i - start));
-            ++count;
-            start = -1;
-        }
-    }
-    return count;
+    return ReplyMatcher::splitTokens(text, tokens);
 }
 
 bool ControlBoard::replyValue(const QByteArray& reply, const QString& name, QByteArray* value)
 {
-    if (!value || reply.isEmpty())
-        return false;
-    QList<QByteArray> tokens;
-    splitTokens(reply, &tokens);
-    const QByteArray key = name.toLatin1();
-    for (const QByteArray& token : tokens) {
-        const int eq = int(token.indexOf('='));
-        // A token without "=" carries no value, even when it is the name itself.
-        if (eq < 0 || token.left(eq) != key)
-            continue;
-        const int next = int(token.indexOf('=', eq + 1));
-        *value = next < 0 ? token.mid(eq + 1) : token.mid(eq + 1, next - eq - 1);
-        return true;
-    }
-    return false;
+    return ReplyMatcher::replyValue(reply, name, value);
 }
 
 bool ControlBoard::replyValueHex(const QByteArray& reply, const QString& name, QByteArray* value)
 {
-    const bool found = replyValue(reply, name, value);
-    if (found && value)
-        *value = QByteArray::fromHex(*value);
-    return found;
+    return ReplyMatcher::replyValueHex(reply, name, value);
 }
 
 QString ControlBoard::textOf(const QByteArray& data)

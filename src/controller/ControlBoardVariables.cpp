@@ -1,6 +1,8 @@
 // ControlBoard: lists of variables, set and got in one request each.
 #include "controller/ControlBoard.h"
 
+#include "controller/ReplyMatcher.h"
+
 #if __has_include("register/Variable.h")
 #include "register/Variable.h"
 #define KDR_HAVE_VARIABLE 1
@@ -30,8 +32,8 @@ bool ControlBoard::setVariables(const QList<Variable>& list)
         }
     }
     QByteArray reply;
-    const QList<QByteArray> names = itemNames(command);
-    if (!requestItems(command, &reply, -1, -1, &names))
+    const ReplyMatcher matcher(command);
+    if (!requestItems(command, &reply, -1, -1, &matcher))
         return false;
     for (const Variable& v : list) {
         if (!reply.contains(v.name().toLatin1()))
@@ -53,8 +55,8 @@ bool ControlBoard::getVariables(QList<Variable>* list)
     for (const Variable& v : *list)
         command += v.name().toLatin1() + ' ';
     QByteArray reply;
-    const QList<QByteArray> names = itemNames(command);
-    bool ok = requestItems(command, &reply, -1, -1, &names);
+    const ReplyMatcher matcher(command);
+    bool ok = requestItems(command, &reply, -1, -1, &matcher);
     reply.replace('\n', QByteArray());
     for (Variable& v : *list) {
         QByteArray text;
