@@ -18,6 +18,7 @@
 
 #include "controller/RingBuffer.h"
 
+class ReplyMatcher;
 class SerialPort;
 class Variable;
 
@@ -86,6 +87,7 @@ public:
     bool setVariables(const QList<Variable>& list);
     bool getVariables(QList<Variable>* list);
 
+    // Reading reply lines; the work is ReplyMatcher's.
     static bool replyValue(const QByteArray& reply, const QString& name, QByteArray* value);
     static bool replyValueHex(const QByteArray& reply, const QString& name, QByteArray* value);
     static int splitTokens(const QByteArray& text, QList<QByteArray>* tokens);
@@ -115,18 +117,20 @@ protected:
 
 private:
     enum class SerialOpen { Connected, Failed, NotWanted };
-    // The request behind request(); with item names, set and get take only
-    // reply lines that name one of them or no item at all.
+    // The request behind request(); with a matcher of their items, set and get
+    // take only reply lines that name one of them or no item at all.
     bool requestItems(const QByteArray& command, QByteArray* reply, int timeout, int lines,
-                      const QList<QByteArray>* names);
+                      const ReplyMatcher* matcher);
     bool serialWait(const QByteArray& command, QByteArray* reply, int timeout, int lines,
-                    const QList<QByteArray>* names);
+                    const ReplyMatcher* matcher);
     // Stores the command in the send buffer, waiting for room while the link
     // thread writes what is queued; false when the link closed or the port took
     // nothing for a long time.
     bool queueCommand(const QByteArray& command);
-    // The item names of a "set a=1 b=2" or "get a b" command.
-    static QList<QByteArray> itemNames(const QByteArray& command);
+    // Text up to the first zero byte, as Latin-1.
+    static QString textOf(const QByteArray& data);
+    // Raw traffic as text, or as hex digits when it starts with a byte of 0x80 or above.
+    static QString rawText(const QByteArray& data);
     // Wakes the link thread out of its wait.
     void wake();
     // Tells waiting requests that bytes came in or went out.
@@ -144,6 +148,10 @@ private:
     int nextRandom();
     void restartTrafficClock() { m_trafficClock.restart(); }
     void sleepUnlessStopped(int ms);
+
+    // The link thread writes at most this many bytes in one pass, so that it
+    // returns to reading between the pieces of a long command.
+    static constexpr int TxChunk = 16384;
 
     std::atomic<bool> m_linkCheckPaused{true};
     QElapsedTimer m_trafficClock;
