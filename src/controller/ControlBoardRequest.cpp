@@ -267,19 +267,14 @@ bool ControlBoard::get(const QString& name, QByteArray* value)
 
 bool ControlBoard::get(const QString& name, int* value)
 {
-    QByteArray reply;
-    const QByteArray command = QStringLiteral("get %1").arg(name).toLatin1();
-    const ReplyMatcher matcher(command);
-    const bool ok = requestItems(command, &reply, -1, -1, &matcher);
-    reply.replace('\n', QByteArray());
     QByteArray text;
-    const bool found = replyValue(reply, name, &text);
+    const bool ok = get(name, &text);
     if (value && !text.isEmpty()) {
         bool isNumber = false;
         const int n = text.toInt(&isNumber, 10);
         *value = isNumber ? n : 0;
     }
-    return ok && found;
+    return ok;
 }
 
 int ControlBoard::splitTokens(const QByteArray& text, QList<QByteArray>* tokens)
