@@ -8,22 +8,8 @@
 #include "applet/AppletItem.h"
 #include "register/Register.h"
 #include "register/Variable.h"
+#include "platform/NullValue.h"
 #include "platform/ProgramGlobals.h"
-
-namespace {
-
-bool isNullValue(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return true;
-    if (value.typeId() == QMetaType::QString)
-        return value.toString().isNull();
-    if (value.typeId() == QMetaType::QByteArray)
-        return value.toByteArray().isNull();
-    return false;
-}
-
-} // namespace
 
 QRegularExpression Applet::wholeMatch(const QString& pattern)
 {

@@ -1,0 +1,151 @@
+#include "shell/MainApp.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+
+#include "applet/Applet.h"
+#include "platform/NullValue.h"
+#include "platform/SettingsFile.h"
+#include "shell/DialogCheckBoxes.h"
+#include "shell/MainWindow.h"
+
+// ------------------------------------------------- configuration and workspaces
+
+QStringList MainApp::configPaths()
+{
+    QStringList paths{QDir::currentPath()};
+    const QString general = QStringLiteral("General");
+    for (int i = 0; i < 1000; ++i) {
+        const QString key = QStringLiteral("_Path%1").arg(i);
+        if (isNullValue(getSetting(general, key, QVariant())))
+            break;
+        paths.append(getSetting(general, key, QVariant()).toString());
+    }
+    return paths;
+}
+
+void MainApp::addConfigPath(const QString& directory)
+{
+    if (configPaths().contains(directory))
+        return;
+    const QString general = QStringLiteral("General");
+    for (int i = 0; i < 1000; ++i) {
+        const QString key = QStringLiteral("_Path%1").arg(i);
+        if (isNullValue(getSetting(general, key, QVariant()))) {
+            setSetting(general, key, directory);
+            return;
+        }
+    }
+}
+
+void MainApp::saveWorkspace()
+{
+    QWidget* active = m_mainWindow ? m_mainWindow->activeApplet() : nullptr;
+    QStringList items;
+    for (Applet* applet : m_applets) {
+        if (applet->objectName().isEmpty())
+            continue;
+        if (applet == active)
+            items.prepend(QStringLiteral("%1=%2").arg(applet->objectName()).arg(1));
+        else
+            items.append(applet->objectName());
+    }
+
+    QStringList ticked;
+    {
+        DialogCheckBoxes dialog(0, nullptr);
+        dialog.setWindowTitle(QStringLiteral("Select windows save..."));
+        dialog.addItems(items);
+        const int accepted = dialog.exec();
+        dialog.checkedItems(ticked);
+        if (accepted != QDialog::Accepted || ticked.isEmpty())
+            return;
+    }
+
+    const QString fileName = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save workspace"),
+                                                          QString(), QStringLiteral("Files (*.labrig)"));
+    if (fileName.isEmpty())
+        return;
+    addConfigPath(QFileInfo(fileName).path());
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    for (Applet* applet : m_applets) {
+        if (!ticked.contains(applet->objectName()))
+            continue;
+        file.write(applet->objectName().toLatin1());
+        file.write("\n{\n");
+        file.write(applet->saveState());
+        file.write("\n}\n");
+    }
+    file.close();
+}
+
+void MainApp::loadWorkspace(const QString& path)
+{
+    QString fileName = path;
+    if (fileName.isEmpty()) {
+        fileName = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Load workspace"), QString(),
+                                                QStringLiteral("Files (*.labrig)"));
+        if (fileName.isEmpty())
+            return;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+
+    QPointer<Applet> current;
+    bool inBlock = false;
+    QByteArray block;
+    while (!file.atEnd()) {
+        // A whole line at a time, however long; a last line without its line
+        // end is read whole.
+        const QByteArray piece = file.readLine();
+        if (piece.isEmpty())
+            break;
+        QByteArray line = piece.endsWith('\n') ? piece.left(piece.size() - 1) : piece;
+        // A file written on Windows ends its lines with CR LF.
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.toLower().contains("@autoload"))
+            continue;
+        if (line == "{") {
+            block.clear();
+            inBlock = true;
+        } else if (inBlock && line == "}") {
+            if (current)
+                current->loadState(block);
+            block.clear();
+            inBlock = false;
+        } else if (inBlock) {
+            block += piece;
+        } else {
+            current = findApplet(QString::fromLatin1(line).trimmed());
+            block.clear();
+        }
+    }
+    file.close();
+}
+
+void MainApp::autoloadWorkspaces()
+{
+    for (const QString& dir : configPaths()) {
+        const QStringList entries = QDir(dir).entryList(QStringList{QStringLiteral("*.labrig")},
+                                                        QDir::Files, QDir::Name | QDir::IgnoreCase);
+        for (const QString& entry : entries) {
+            const QString filePath = dir + QLatin1Char('/') + entry;
+            QFile file(filePath);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray first = file.readLine();
+            file.close();
+            if (first.toLower().contains("@autoload"))
+                loadWorkspace(filePath);
+        }
+    }
+}
