@@ -4,8 +4,9 @@
 // the calling thread's CPU time while a request waits for a silent controller;
 // a pipe round trip through the running program with one controller line; the
 // time from exec to a ready pipe, next to a bare Qt Widgets program; and the
-// program's resident memory growth per 10,000 warnings once its log window
-// holds its line limit.
+// program's resident memory growth per 10,000 failing controller requests
+// (a warning line and new counts each) once its log window holds its line
+// limit.
 //   kdr_bench_link [ROUND_TRIPS] [IDLE_SECONDS]
 #include "controller/ControlBoard.h"
 #include "platform/PosixSerial.h"
@@ -185,18 +186,33 @@ long residentKb(qint64 pid)
     return -1;
 }
 
-// Failing requests, a warning line each in the log window ("Error GET ..."),
-// 100 to an exchange, each line different and all of one length.
-bool sendWarnings(const QString& socketPath, int first, int count)
+// Failing controller requests, one to an exchange as a pipe client sends
+// them, the way a flood of them reaches the log window: the controller
+// answers each with an error, so each counts in the status bar and leaves a
+// warning line ("MCU.RX_ERROR ...") in the log window, which stays closed.
+bool sendFailingRequests(const QString& socketPath, int first, int count)
 {
-    for (int i = first; i < first + count; i += 100) {
-        QByteArray request;
-        for (int k = i; k < i + 100; ++k)
-            request += "get\tNobody.X" + QByteArray::number(k).rightJustified(8, '0') + "\n";
-        if (pipeExchange(socketPath, request, 400) != QByteArray("err\n").repeated(100))
+    for (int i = first; i < first + count; ++i) {
+        const QByteArray command = "x" + QByteArray::number(i).rightJustified(8, '0');
+        const QByteArray expected = "x" + (command + ":err(unknown command)\n").toHex();
+        if (pipeExchange(socketPath, "run\tMAINAPP.write\ts" + command + "\n", int(expected.size()))
+            != expected)
             return false;
     }
     return true;
+}
+
+// Opens the controller port through the pipe; a program that answers before
+// its start-up is over needs more tries.
+bool openPort(const QString& socketPath)
+{
+    QByteArray opened;
+    for (int attempt = 0; attempt < 100 && opened != "i1"; ++attempt) {
+        opened = pipeExchange(socketPath, "run\tMAINAPP.open\tsCOM3\n", 2);
+        if (opened != "i1")
+            QThread::msleep(100);
+    }
+    return opened == "i1";
 }
 
 void endProgram(QProcess* process)
@@ -279,8 +295,8 @@ int main(int argc, char** argv)
     // Pipe round trips through the running program, one controller line each.
     Stats pipe{0, 0};
     std::vector<double> programReady, programFirstReply, bareReady;
-    const int logFill = 25000;   // past the default limit of 20,000 lines
-    const int logRounds = 5;
+    const int logFill = 22000;   // past the default limit of 20,000 lines
+    const int logRounds = 3;
     long logRssFilled = 0;
     long logRssAfter = 0;
     {
@@ -294,14 +310,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the program did not start\n");
             return 1;
         }
-        // A program that answers before its start-up is over needs more tries.
-        QByteArray opened;
-        for (int attempt = 0; attempt < 100 && opened != "i1"; ++attempt) {
-            opened = pipeExchange(socketPath, "run\tMAINAPP.open\tsCOM3\n", 2);
-            if (opened != "i1")
-                QThread::msleep(100);
-        }
-        if (opened != "i1") {
+        if (!openPort(socketPath)) {
             std::fprintf(stderr, "the program could not open the port\n");
             return 1;
         }
@@ -321,19 +330,19 @@ int main(int argc, char** argv)
         endProgram(&program);
 
         // The log window at its default limit, filled past it; then the growth
-        // over further rounds of 10,000 warnings.
+        // over further rounds of 10,000 failing requests.
         QProcess logging;
         logging.setProcessEnvironment(programEnvironment(work.path(), dir.path()));
         logging.setWorkingDirectory(work.path());
         logging.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         if (execToReady(&logging, QStringLiteral(KDR_PROGRAM), {}, socketPath, true) < 0
-            || !sendWarnings(socketPath, 0, logFill)) {
-            std::fprintf(stderr, "the warnings were not answered\n");
+            || !openPort(socketPath) || !sendFailingRequests(socketPath, 0, logFill)) {
+            std::fprintf(stderr, "the failing requests were not answered\n");
             return 1;
         }
         logRssFilled = residentKb(logging.processId());
-        if (!sendWarnings(socketPath, logFill, logRounds * 10000)) {
-            std::fprintf(stderr, "the warnings were not answered\n");
+        if (!sendFailingRequests(socketPath, logFill, logRounds * 10000)) {
+            std::fprintf(stderr, "the failing requests were not answered\n");
             return 1;
         }
         logRssAfter = residentKb(logging.processId());
@@ -376,8 +385,8 @@ int main(int argc, char** argv)
                 "(medians of 5)\n",
                 median(programReady), median(programFirstReply), median(bareReady));
     const double logKbPer10k = double(logRssAfter - logRssFilled) / logRounds;
-    std::printf("log window past its limit: RSS %ld kB after %d warnings, %ld kB after %d more: "
-                "%.0f kB per 10,000 warnings = %.3f kB a line\n",
+    std::printf("log window past its limit: RSS %ld kB after %d failing controller requests, %ld kB after "
+                "%d more: %.0f kB per 10,000 = %.3f kB a line\n",
                 logRssFilled, logFill, logRssAfter, logRounds * 10000, logKbPer10k, logKbPer10k / 10000.0);
 #endif
     std::printf("goals: set/raw <= 2: %s; pipe/set <= 1.5: %s; idle < 0.3 %%: %s; wait < 5 %%: %s; "

@@ -71,7 +71,14 @@ void Logs::buildUi()
     m_horn->setFixedSize(23, 23);
 
     m_status = new QLabel;
-    m_status->setFixedWidth(120);
+    // Fixed in both directions, so that a new count repaints the label alone.
+    // A label whose height may change asks the status bar to lay out again at
+    // every new text, and the status bar then repaints every widget in it. The
+    // checked horn under the style sheet never finds its pixmap in Qt's pixmap
+    // cache and leaves one more there at every paint (about a kilobyte): memory
+    // would grow with every counted line, and each line would cost a repaint.
+    updateStatus();
+    m_status->setFixedSize(120, m_status->sizeHint().height());
 
     createWindow(DockWidget, coreMainWindow());
 

@@ -5,9 +5,12 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMutex>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
@@ -16,6 +19,7 @@
 
 #include "controller/ControlBoard.h"
 #include "platform/ToneSink.h"
+#include "shell/Application.h"
 #include "shell/LogText.h"
 #include "shell/Logs.h"
 #include "platform/ProgramGlobals.h"
@@ -62,6 +66,22 @@ QString label(int errors, int warnings, int information)
         .arg(errors).arg(warnings).arg(information);
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 QStringList shownLines(Logs& logs)
 {
     const QString text = logs.logText()->toPlainText();
@@ -107,6 +127,8 @@ private slots:
     void lineLimit();
     void memoryFlatPastTheLimit_data();
     void memoryFlatPastTheLimit();
+    void countedLinesRepaintOnlyTheLabel_data();
+    void countedLinesRepaintOnlyTheLabel();
     void longLinesShownCut_data();
     void longLinesShownCut();
 
@@ -514,6 +536,59 @@ void LogsTest::memoryFlatPastTheLimit()
     const int viewLines = 2 * (view->viewport()->height() / view->fontMetrics().lineSpacing() + 2);
     QVERIFY(viewLines < limit);
     QVERIFY2(laidOut() <= viewLines, qPrintable(QStringLiteral("%1 of %2").arg(laidOut()).arg(viewLines)));
+}
+
+// A new count repaints the counter label, not the whole status bar: under the
+// style sheet every repaint of the checked horn leaves one more pixmap in Qt's
+// pixmap cache, so a repaint per counted line made memory grow without bound.
+void LogsTest::countedLinesRepaintOnlyTheLabel_data()
+{
+    QTest::addColumn<Lines>("request");
+    QTest::addColumn<int>("errors");
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("failing controller request") << Lines{
+        {Link, 1, "<p style=\"color:green\">MCU.RX(+0ms):<font color=red>foo:err</font>(unknown command)&lt;cr&gt; </p>"},
+        {Link, 3, "<font color=red>MCU.RX_ERROR(+0ms):unknown command</font>"}} << 2 << 1;
+    QTest::newRow("warning") << Lines{{Other, 3, "<font color=red>Error GET Nobody.X</font>"}} << 0 << 1;
+    QTest::newRow("error") << Lines{{Other, 4, "broken"}} << 1 << 0;
+}
+
+void LogsTest::countedLinesRepaintOnlyTheLabel()
+{
+    QFETCH(Lines, request);
+    QFETCH(int, errors);
+    QFETCH(int, warnings);
+    // As the program has them: its style sheet, the horn on, the horn and the
+    // label in the main window's status bar, the log window closed.
+    qApp->setStyleSheet(Application::styleSheetText());
+    QMainWindow window;
+    window.statusBar()->addWidget(logs->hornButton(), 0);
+    window.statusBar()->addWidget(logs->statusLabel(), 0);
+    const auto restore = qScopeGuard([this] {
+        logs->hornButton()->setParent(nullptr);
+        logs->statusLabel()->setParent(nullptr);
+        qApp->setStyleSheet(QString());
+    });
+    QVERIFY(logs->hornButton()->isChecked());
+    window.resize(600, 200);
+    PaintCounter horn(logs->hornButton());
+    PaintCounter counter(logs->statusLabel());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(horn.paints > 0 && counter.paints > 0);
+    feed(request);
+    QTRY_VERIFY(counter.paints > 1);
+
+    horn.paints = 0;
+    const int requests = 30;
+    for (int i = 0; i < requests; ++i) {
+        const int before = counter.paints;
+        feed(request);
+        QTRY_VERIFY(counter.paints > before);
+    }
+    QCOMPARE(logs->statusLabel()->text(), label((requests + 1) * errors, (requests + 1) * warnings, 0));
+    QVERIFY2(horn.paints <= 2, qPrintable(QStringLiteral("the horn was painted %1 times for %2 requests")
+                                              .arg(horn.paints).arg(requests)));
 }
 
 void LogsTest::longLinesShownCut_data()
