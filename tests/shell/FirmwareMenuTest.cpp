@@ -24,6 +24,7 @@
 #include "shell/Logs.h"
 #include "shell/MainWindow.h"
 #include "support/FakeBootloader.h"
+#include "support/ModalGuard.h"
 #include "support/SimController.h"
 
 QString g_dir;
@@ -214,7 +215,9 @@ int runProgramWithFirmwareDialog(int argc, char** argv, const QByteArray& mode)
 
 // A shutdown while the firmware dialog is open, or while it flashes, ends
 // the dialog first (a flash goes on to its end, as after a close) and then
-// the program: exit code 0, the socket file gone.
+// the program: exit code 0, the socket file gone. Nobody else closes it: the
+// program ends soon after it was asked to, and the child's modal guard never
+// had to step in.
 void FirmwareMenuTest::shutdownOverDialog_data()
 {
     QTest::addColumn<QByteArray>("mode");
@@ -266,6 +269,10 @@ void FirmwareMenuTest::shutdownOverDialog()
             shown += program.readAllStandardOutput();
     }
     QCOMPARE(shown, shownLine);
+    // From the moment the program was asked to end (for the program's own
+    // call, when the flash it comes from began).
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
     const QString socketPath = dir.filePath("run/KDR3318");
     if (byPipe) {
         if (flashing) {
@@ -281,12 +288,26 @@ void FirmwareMenuTest::shutdownOverDialog()
         while (reply.isEmpty() && socket.waitForReadyRead(30000))
             reply += socket.readAll();
         QCOMPARE(reply, QByteArray("i1"));
+        sinceAsked.restart();
     }
 
     QVERIFY(program.waitForFinished(60000));
+    const qint64 ended = sinceAsked.elapsed();
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(!QFileInfo::exists(socketPath));
+    // The child's guard closes a box left open after a few seconds and says so
+    // in the program's log: a shutdown that left it there still ends, later.
+    QString trace;
+    for (const QFileInfo& file : QDir(dir.filePath("log")).entryInfoList({"*.log"}, QDir::Files)) {
+        QFile log(file.filePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        trace += QString::fromLocal8Bit(log.readAll());
+    }
+    QVERIFY(!trace.isEmpty());
+    const QStringList unanswered = trace.split(QLatin1Char('\n')).filter(QStringLiteral("a modal box nobody answered"));
+    QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered.join(QLatin1Char('\n'))));
+    QVERIFY2(ended < ModalGuard::patienceMs / 2, qPrintable(QStringLiteral("ended %1 ms after the shutdown").arg(ended)));
     if (flashing) {
         // The run went on to its end: the whole image, then the end marker.
         const QList<SimController::FlashBlock> blocks = sim.flashBlocks();
