@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "CoreTestSupport.h"
+#include "applet/FunctionHelp.h"
 #include "chips/ProgramEntry.h"
 #include "controller/BootProtocol.h"
 #include "controller/Bootloader.h"
@@ -166,21 +167,62 @@ void FirmwareMenuTest::framedDialogInCore()
     QVERIFY(g_messages.contains(QStringLiteral("TX: \"0105a55004\" \"timeout:0\"")));
 }
 
+namespace {
+
+// A board whose function "Ask" puts a question to the engineer with two
+// answers and no escape among them, so the box ignores a close (a step that
+// asks whether to retry a failed transfer).
+class AskingBoard : public StandInApplet
+{
+public:
+    AskingBoard() : StandInApplet(QStringLiteral("Board"), QStringLiteral("Board"))
+    {
+        functions.insert(QStringLiteral("Ask"), new FunctionHelp(this, QStringLiteral("Ask"),
+                                                                 QStringLiteral("Asks whether to retry"),
+                                                                 QString(), QString()));
+    }
+
+    QVariant run(const QString& function, const QVariant& p1, const QVariant& p2, const QVariant& p3,
+                 const QVariant& p4, const QVariant& p5) override
+    {
+        if (function != QLatin1String("Ask"))
+            return StandInApplet::run(function, p1, p2, p3, p4, p5);
+        QMessageBox box(QMessageBox::Question, windowTitle(), question(), QMessageBox::Retry | QMessageBox::Ignore);
+        return box.exec();
+    }
+
+    static QString question() { return QStringLiteral("Retry the transfer?"); }
+};
+
+} // namespace
+
 // A program run whose user opens "Update Firmware" right after connecting
 // to COM3; with "flash" it loads the file named in the environment and
-// flashes it. It tells on its standard output when the dialog is up.
-int runProgramWithFirmwareDialog(int argc, char** argv, const QByteArray& mode)
+// flashes it. With "question" the user instead runs the board's "Ask" from
+// its help window and leaves the question unanswered. It tells on its
+// standard output when the dialog or the question is up.
+int runProgramWithOpenDialog(int argc, char** argv, const QByteArray& mode)
 {
     static StandInApplet* spi = nullptr;
     static StandInApplet* board = nullptr;
     ProgramEntry entry;
     entry.profile = standInProfile(&spi, &board);
+    if (mode == "question")
+        entry.profile.createBoard = [] { return static_cast<Applet*>(board = new AskingBoard); };
     entry.beforeLoop = [mode] {
         MainApp* core = MainApp::instance();
         core->controlBoard()->setTimeout(2000);
         if (!core->openPort(QStringLiteral("COM3")))
             std::fputs("not connected\n", stdout);
         auto* user = new ModalAnswerer([mode](QWidget* modal) {
+            if (mode == "question") {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (!box || box->text() != AskingBoard::question())
+                    return false;
+                std::fputs("question open\n", stdout);
+                std::fflush(stdout);
+                return true;
+            }
             auto* dialog = qobject_cast<Bootloader*>(modal);
             if (!dialog)
                 return false;
@@ -208,16 +250,26 @@ int runProgramWithFirmwareDialog(int argc, char** argv, const QByteArray& mode)
             return true;
         });
         user->setParent(qApp);
-        QTimer::singleShot(0, core->mainWindow()->firmwareAction(), &QAction::trigger);
+        if (mode == "question") {
+            QTimer::singleShot(0, board, [] {
+                board->slot_showHelp();
+                QWidget* help = board->helpWindow.data();
+                help->findChild<QComboBox*>(QStringLiteral("cbFunctions"))->setEditText(QStringLiteral("Ask"));
+                help->findChild<QPushButton*>(QStringLiteral("pbRun"))->click();
+            });
+        } else {
+            QTimer::singleShot(0, core->mainWindow()->firmwareAction(), &QAction::trigger);
+        }
     };
     return runProgram(argc, argv, entry);
 }
 
 // A shutdown while the firmware dialog is open, or while it flashes, ends
 // the dialog first (a flash goes on to its end, as after a close) and then
-// the program: exit code 0, the socket file gone. Nobody else closes it: the
-// program ends soon after it was asked to, and the child's modal guard never
-// had to step in.
+// the program: exit code 0, the socket file gone. A question that ignores a
+// close, open inside a call that waits for its answer, is turned down. Nobody else
+// closes them: the program ends soon after it was asked to, and the child's
+// modal guard never had to step in.
 void FirmwareMenuTest::shutdownOverDialog_data()
 {
     QTest::addColumn<QByteArray>("mode");
@@ -226,6 +278,8 @@ void FirmwareMenuTest::shutdownOverDialog_data()
     QTest::newRow("dialog open, pipe") << QByteArray("open") << QByteArray("dialog open\n") << true;
     QTest::newRow("mid-flash, pipe") << QByteArray("flash") << QByteArray("flashing\n") << true;
     QTest::newRow("mid-flash, between two blocks") << QByteArray("flash-call") << QByteArray("flashing\n") << false;
+    QTest::newRow("question without escape in the help window's run, pipe")
+        << QByteArray("question") << QByteArray("question open\n") << true;
 }
 
 void FirmwareMenuTest::shutdownOverDialog()
@@ -326,7 +380,7 @@ int main(int argc, char** argv)
 {
     const QByteArray mode = qgetenv("KDR_FIRMWARE_SHUTDOWN_RUN");
     if (!mode.isEmpty())
-        return runProgramWithFirmwareDialog(argc, argv, mode);
+        return runProgramWithOpenDialog(argc, argv, mode);
     return runCoreTest<FirmwareMenuTest>(argc, argv, g_dir, false);
 }
 
