@@ -112,11 +112,11 @@ int KeyValueList::toIntPrefixed(int base, bool* ok) const
     else if (m_current.isEmpty())
         read = true;
     else if (m_current.startsWith(QLatin1String("0x")))
-        v = m_current.mid(2).toInt(&read, 16);
+        v = NumberText::toInt(QStringView(m_current).mid(2), 16, &read);
     else if (m_current.startsWith(QLatin1String("0b")))
-        v = m_current.mid(2).toInt(&read, 2);
+        v = NumberText::toInt(QStringView(m_current).mid(2), 2, &read);
     else
-        v = m_current.toInt(&read, base);
+        v = NumberText::toInt(m_current, base, &read);
     if (ok)
         *ok = read;
     return read ? v : 0;
@@ -128,7 +128,7 @@ bool KeyValueList::toBool() const
         return false;
     if (m_current.at(0).isNumber()) {
         bool ok = false;
-        const int v = m_current.toInt(&ok, 10);
+        const int v = NumberText::toInt(m_current, 10, &ok);
         return ok && v != 0;
     }
     return m_current.toUpper() == QLatin1String("TRUE");

@@ -59,6 +59,15 @@ int cDecimal(const char* text)
     return int(v);
 }
 
+int toInt(QStringView text, int base, bool* ok)
+{
+    if (text.contains(QChar(0))) {
+        *ok = false;
+        return 0;
+    }
+    return text.toInt(ok, base);
+}
+
 quint32 prefixedUInt(QStringView text)
 {
     bool ok = false;

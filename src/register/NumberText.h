@@ -15,6 +15,10 @@ quint32 toUInt32(QStringView text, int base, bool* ok);
 // digits up to the first non-digit, 0 when there are none; saturates at the
 // int limits.
 int cDecimal(const char* text);
+// QString::toInt's reading (blanks around, a sign, the C prefixes it knows),
+// of the whole text: Qt's reader stops at a zero character and would give the
+// digits before it as the number.
+int toInt(QStringView text, int base, bool* ok);
 // "0x" and hexadecimal digits, else decimal; 0 for anything else.
 quint32 prefixedUInt(QStringView text);
 // A real number in C-locale notation; false for anything else, and for a

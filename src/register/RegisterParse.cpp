@@ -128,7 +128,7 @@ bool Register::parseTaggedField(const QString& segment, int insertAt)
             bool ok = false;
             if (fieldSeen) {
                 fieldAttributes.insert(key, flag);
-                const int v = flag.toInt(&ok, 10);
+                const int v = NumberText::toInt(flag, 10, &ok);
                 fieldReadOnly = ok && v != 0;
             } else {
                 const uint v = NumberText::toUInt32(flag, 10, &ok);

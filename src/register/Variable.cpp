@@ -218,7 +218,7 @@ Variable Variable::fromTypedText(const QString& text)
     const QString body = text.mid(1);
     if (letter == QLatin1Char('i')) {
         bool ok = false;
-        const int i = body.toInt(&ok, 10);
+        const int i = NumberText::toInt(body, 10, &ok);
         v.setValue(ok ? i : 0);
     } else if (letter == QLatin1Char('f')) {
         bool ok = false;
@@ -286,7 +286,7 @@ void Variable::parseDescription(const QString& text)
                 m_readOnly = true;
             } else {
                 bool ok = false;
-                const int i = value.toInt(&ok, 10);
+                const int i = NumberText::toInt(value, 10, &ok);
                 m_readOnly = ok && i != 0;
             }
         } else {

@@ -152,6 +152,10 @@ void AppletRegistryTest::getByName_data()
                                                << "Requested reg fail : \"CTRL[40:33]\"";
     QTest::newRow("range reaching past the end") << "CTRL[16:8]" << true << QVariant() << QStringList()
                                                  << "Requested reg fail : \"CTRL[16:8]\"";
+    QTest::newRow("range from 0 one past the end") << "CTRL[0:16]" << true << QVariant() << QStringList()
+                                                   << "Requested reg fail : \"CTRL[0:16]\"";
+    QTest::newRow("range from 0 far beyond") << "CTRL[0:40]" << true << QVariant() << QStringList()
+                                             << "Requested reg fail : \"CTRL[0:40]\"";
     QTest::newRow("selector of no form") << "CTRL[ 1]" << true << QVariant() << QStringList()
                                          << "Requested reg fail : \"CTRL[ 1]\"";
     QTest::newRow("variable") << "LEVEL" << true << QVariant(42.0) << QStringList{"2:LEVEL"} << none;

@@ -289,6 +289,7 @@ void ControlBoardRequestTest::setAndGetTakeOnlyTheirOwnReply_data()
     QTest::newRow("set: own error after other's ok") << false << QByteArray("B:ok\nAIN2:err(range)\n") << false
                                                      << QByteArray();
     QTest::newRow("set: a line naming no item") << false << QByteArray(":ok\n") << true << QByteArray();
+    QTest::newRow("set: a bare word") << false << QByteArray("ok\n") << true << QByteArray();
 }
 
 void ControlBoardRequestTest::setAndGetTakeOnlyTheirOwnReply()
@@ -302,14 +303,20 @@ void ControlBoardRequestTest::setAndGetTakeOnlyTheirOwnReply()
     const QByteArray command = isGet ? QByteArray("get AIN2") : QByteArray("set AIN2=3");
     m_sim->setScriptedReply(command, scripted);
     connectSerial();
-    m_board->setTimeout(300);
+    const int timeout = 300;
+    m_board->setTimeout(timeout);
     QByteArray v("old");
+    QElapsedTimer clock;
+    clock.start();
     if (isGet) {
         QCOMPARE(m_board->get("AIN2", &v), result);
         QCOMPARE(v, value);
     } else {
         QCOMPARE(m_board->set("AIN2", QByteArray("3")), result);
     }
+    // The line that answers is taken as it comes: no wait for a time-out.
+    if (result)
+        QVERIFY2(clock.elapsed() < timeout, qPrintable(QString::number(clock.elapsed())));
     // A raw request keeps taking whatever line comes first.
     QTest::qWait(100);
     QByteArray reply;

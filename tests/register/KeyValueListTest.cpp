@@ -44,6 +44,9 @@ void KeyValueListTest::valueInt_data()
     QTest::newRow("trailing letters") << "12ab" << 0;
     QTest::newRow("empty") << "" << 0;
     QTest::newRow("bad binary") << "0b102" << 0;
+    // Qt's integer reader stops at a zero character; the digits before it are no number.
+    QTest::newRow("NUL inside") << (QString("12") + QChar(0) + "x") << 0;
+    QTest::newRow("NUL inside hex") << (QString("0x1") + QChar(0) + "F") << 0;
 }
 
 void KeyValueListTest::valueInt()
@@ -104,6 +107,7 @@ void KeyValueListTest::valueBool_data()
     QTest::newRow("yes") << "yes" << false;
     QTest::newRow("0") << "0" << false;
     QTest::newRow("1x") << "1x" << false;
+    QTest::newRow("NUL inside") << (QString("1") + QChar(0) + "9") << false;
     QTest::newRow("empty") << "" << false;
 }
 

@@ -77,6 +77,9 @@ void RegisterAccessTest::readSelector_data()
     QTest::newRow("last brackets win") << "a[b][D]" << (0xA5C3u >> 5) << true;
     QTest::newRow("bit beyond") << "16" << 0u << false;
     QTest::newRow("range beyond") << "16:0" << 0u << false;
+    // The low bound first, the high one past the end: no bits, not a 0.
+    QTest::newRow("range low first, one past the end") << "0:16" << 0u << false;
+    QTest::newRow("range low first, far beyond") << "SpiIn[0:40]" << 0u << false;
     QTest::newRow("huge number") << "99999999999" << 0u << false;
     QTest::newRow("negative") << "-1" << 0u << false;
     QTest::newRow("blank") << " " << 0u << false;
@@ -90,6 +93,9 @@ void RegisterAccessTest::readSelector()
     QFETCH(QString, selector);
     QFETCH(bool, found);
     QScopedPointer<Register> r(makeSpiIn());
+    // A miss reads as 0 like some hits do: the lookup itself tells them apart.
+    quint32 bits = 0;
+    QCOMPARE(r->findValue(selector, &bits), found);
     if (!found)
         QTest::ignoreMessage(QtDebugMsg,
                              QStringLiteral("Register(SpiIn).value(%1):Error field not found").arg(selector).toUtf8().constData());

@@ -30,6 +30,8 @@ private slots:
     void layout();
     void taggedSegment();
     void registerLevelKeys();
+    void readOnlyMarks_data();
+    void readOnlyMarks();
     void constants();
     void insertAt();
     void setDescriptionEmitsNothing();
@@ -133,6 +135,33 @@ void RegisterDescriptionTest::registerLevelKeys()
     Register notNumber;
     QVERIFY(notNumber.setDescription("@register @readonly=yes"));
     QVERIFY(!notNumber.isReadOnly());
+}
+
+void RegisterDescriptionTest::readOnlyMarks_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("fieldReadOnly");
+    QTest::addColumn<bool>("registerReadOnly");
+    // After the field key the value reads as a signed number, before it as an
+    // unsigned one; what does not read whole as a number counts as 0.
+    QTest::newRow("field, key alone") << "@field=A @readonly" << true << false;
+    QTest::newRow("field, negative") << "@field=A @readonly=-1" << true << false;
+    QTest::newRow("field, word") << "@field=A @readonly=yes" << false << false;
+    QTest::newRow("field, NUL inside") << (QString("@field=A @readonly=1") + QChar(0) + "x") << false << false;
+    QTest::newRow("register, key alone") << "@register @readonly;@field=A" << false << true;
+    QTest::newRow("register, negative") << "@register @readonly=-1;@field=A" << false << false;
+    QTest::newRow("register, NUL inside") << (QString("@register @readonly=1") + QChar(0) + "x;@field=A") << false
+                                          << false;
+}
+
+void RegisterDescriptionTest::readOnlyMarks()
+{
+    QFETCH(QString, description);
+    Register r;
+    QVERIFY(r.setDescription(description));
+    QCOMPARE(r.size(), 1);
+    QTEST(r.fieldAt(0)->isReadOnly(), "fieldReadOnly");
+    QTEST(r.isReadOnly(), "registerReadOnly");
 }
 
 void RegisterDescriptionTest::constants()

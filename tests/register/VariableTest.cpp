@@ -164,6 +164,9 @@ void VariableTest::fromTypedText_data()
     QTest::newRow("single letter") << "i" << int(Variable::Unset) << 0.0 << QByteArray();
     QTest::newRow("empty") << "" << int(Variable::Unset) << 0.0 << QByteArray();
     QTest::newRow("integer not a number") << "iabc" << int(Variable::Integer) << 0.0 << QByteArray();
+    // Qt's integer reader stops at a zero character; the digits before it are no number.
+    QTest::newRow("integer with a NUL inside") << (QString("i5") + QChar(0) + "x") << int(Variable::Integer)
+                                               << 0.0 << QByteArray();
     QTest::newRow("real not finite") << "finf" << int(Variable::Real) << 0.0 << QByteArray();
     QTest::newRow("real comma") << "f1,5" << int(Variable::Real) << 0.0 << QByteArray();
     QTest::newRow("real group separator") << "f1,000" << int(Variable::Real) << 0.0 << QByteArray();
@@ -198,6 +201,7 @@ void VariableTest::description_data()
     QTest::newRow("readonly alone") << "@variable=R @readonly" << "R" << int(Variable::Real) << 0.0 << lo << hi << true << QByteArray();
     QTest::newRow("readonly 0") << "@variable=R @readonly=0" << "R" << int(Variable::Real) << 0.0 << lo << hi << false << QByteArray();
     QTest::newRow("readonly word") << "@variable=R @readonly=yes" << "R" << int(Variable::Real) << 0.0 << lo << hi << false << QByteArray();
+    QTest::newRow("readonly with a NUL inside") << (QString("@variable=R @readonly=1") + QChar(0) + "x") << "R" << int(Variable::Real) << 0.0 << lo << hi << false << QByteArray();
     QTest::newRow("bad limits are 0") << "@variable=L @min=low @max=x" << "L" << int(Variable::Real) << 0.0 << 0.0 << 0.0 << false << QByteArray();
     QTest::newRow("value keeps equals") << "@variable=E @value=a=b" << "E" << int(Variable::Bytes) << 0.0 << lo << hi << false << QByteArray("a=b");
     QTest::newRow("type string") << "@variable=S @type=string" << "S" << int(Variable::Bytes) << 0.0 << lo << hi << false << QByteArray();

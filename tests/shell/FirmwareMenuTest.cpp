@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "CoreTestSupport.h"
+#include "applet/FunctionHelp.h"
 #include "chips/ProgramEntry.h"
 #include "controller/BootProtocol.h"
 #include "controller/Bootloader.h"
@@ -24,6 +25,7 @@
 #include "shell/Logs.h"
 #include "shell/MainWindow.h"
 #include "support/FakeBootloader.h"
+#include "support/ModalGuard.h"
 #include "support/SimController.h"
 
 QString g_dir;
@@ -165,21 +167,62 @@ void FirmwareMenuTest::framedDialogInCore()
     QVERIFY(g_messages.contains(QStringLiteral("TX: \"0105a55004\" \"timeout:0\"")));
 }
 
+namespace {
+
+// A board whose function "Ask" puts a question to the engineer with two
+// answers and no escape among them, so the box ignores a close (a step that
+// asks whether to retry a failed transfer).
+class AskingBoard : public StandInApplet
+{
+public:
+    AskingBoard() : StandInApplet(QStringLiteral("Board"), QStringLiteral("Board"))
+    {
+        functions.insert(QStringLiteral("Ask"), new FunctionHelp(this, QStringLiteral("Ask"),
+                                                                 QStringLiteral("Asks whether to retry"),
+                                                                 QString(), QString()));
+    }
+
+    QVariant run(const QString& function, const QVariant& p1, const QVariant& p2, const QVariant& p3,
+                 const QVariant& p4, const QVariant& p5) override
+    {
+        if (function != QLatin1String("Ask"))
+            return StandInApplet::run(function, p1, p2, p3, p4, p5);
+        QMessageBox box(QMessageBox::Question, windowTitle(), question(), QMessageBox::Retry | QMessageBox::Ignore);
+        return box.exec();
+    }
+
+    static QString question() { return QStringLiteral("Retry the transfer?"); }
+};
+
+} // namespace
+
 // A program run whose user opens "Update Firmware" right after connecting
 // to COM3; with "flash" it loads the file named in the environment and
-// flashes it. It tells on its standard output when the dialog is up.
-int runProgramWithFirmwareDialog(int argc, char** argv, const QByteArray& mode)
+// flashes it. With "question" the user instead runs the board's "Ask" from
+// its help window and leaves the question unanswered. It tells on its
+// standard output when the dialog or the question is up.
+int runProgramWithOpenDialog(int argc, char** argv, const QByteArray& mode)
 {
     static StandInApplet* spi = nullptr;
     static StandInApplet* board = nullptr;
     ProgramEntry entry;
     entry.profile = standInProfile(&spi, &board);
+    if (mode == "question")
+        entry.profile.createBoard = [] { return static_cast<Applet*>(board = new AskingBoard); };
     entry.beforeLoop = [mode] {
         MainApp* core = MainApp::instance();
         core->controlBoard()->setTimeout(2000);
         if (!core->openPort(QStringLiteral("COM3")))
             std::fputs("not connected\n", stdout);
         auto* user = new ModalAnswerer([mode](QWidget* modal) {
+            if (mode == "question") {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (!box || box->text() != AskingBoard::question())
+                    return false;
+                std::fputs("question open\n", stdout);
+                std::fflush(stdout);
+                return true;
+            }
             auto* dialog = qobject_cast<Bootloader*>(modal);
             if (!dialog)
                 return false;
@@ -207,14 +250,26 @@ int runProgramWithFirmwareDialog(int argc, char** argv, const QByteArray& mode)
             return true;
         });
         user->setParent(qApp);
-        QTimer::singleShot(0, core->mainWindow()->firmwareAction(), &QAction::trigger);
+        if (mode == "question") {
+            QTimer::singleShot(0, board, [] {
+                board->slot_showHelp();
+                QWidget* help = board->helpWindow.data();
+                help->findChild<QComboBox*>(QStringLiteral("cbFunctions"))->setEditText(QStringLiteral("Ask"));
+                help->findChild<QPushButton*>(QStringLiteral("pbRun"))->click();
+            });
+        } else {
+            QTimer::singleShot(0, core->mainWindow()->firmwareAction(), &QAction::trigger);
+        }
     };
     return runProgram(argc, argv, entry);
 }
 
 // A shutdown while the firmware dialog is open, or while it flashes, ends
 // the dialog first (a flash goes on to its end, as after a close) and then
-// the program: exit code 0, the socket file gone.
+// the program: exit code 0, the socket file gone. A question that ignores a
+// close, open inside a call that waits for its answer, is turned down. Nobody else
+// closes them: the program ends soon after it was asked to, and the child's
+// modal guard never had to step in.
 void FirmwareMenuTest::shutdownOverDialog_data()
 {
     QTest::addColumn<QByteArray>("mode");
@@ -223,6 +278,8 @@ void FirmwareMenuTest::shutdownOverDialog_data()
     QTest::newRow("dialog open, pipe") << QByteArray("open") << QByteArray("dialog open\n") << true;
     QTest::newRow("mid-flash, pipe") << QByteArray("flash") << QByteArray("flashing\n") << true;
     QTest::newRow("mid-flash, between two blocks") << QByteArray("flash-call") << QByteArray("flashing\n") << false;
+    QTest::newRow("question without escape in the help window's run, pipe")
+        << QByteArray("question") << QByteArray("question open\n") << true;
 }
 
 void FirmwareMenuTest::shutdownOverDialog()
@@ -266,6 +323,10 @@ void FirmwareMenuTest::shutdownOverDialog()
             shown += program.readAllStandardOutput();
     }
     QCOMPARE(shown, shownLine);
+    // From the moment the program was asked to end (for the program's own
+    // call, when the flash it comes from began).
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
     const QString socketPath = dir.filePath("run/KDR3318");
     if (byPipe) {
         if (flashing) {
@@ -281,12 +342,26 @@ void FirmwareMenuTest::shutdownOverDialog()
         while (reply.isEmpty() && socket.waitForReadyRead(30000))
             reply += socket.readAll();
         QCOMPARE(reply, QByteArray("i1"));
+        sinceAsked.restart();
     }
 
     QVERIFY(program.waitForFinished(60000));
+    const qint64 ended = sinceAsked.elapsed();
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(!QFileInfo::exists(socketPath));
+    // The child's guard closes a box left open after a few seconds and says so
+    // in the program's log: a shutdown that left it there still ends, later.
+    QString trace;
+    for (const QFileInfo& file : QDir(dir.filePath("log")).entryInfoList({"*.log"}, QDir::Files)) {
+        QFile log(file.filePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        trace += QString::fromLocal8Bit(log.readAll());
+    }
+    QVERIFY(!trace.isEmpty());
+    const QStringList unanswered = trace.split(QLatin1Char('\n')).filter(QStringLiteral("a modal box nobody answered"));
+    QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered.join(QLatin1Char('\n'))));
+    QVERIFY2(ended < ModalGuard::patienceMs / 2, qPrintable(QStringLiteral("ended %1 ms after the shutdown").arg(ended)));
     if (flashing) {
         // The run went on to its end: the whole image, then the end marker.
         const QList<SimController::FlashBlock> blocks = sim.flashBlocks();
@@ -305,7 +380,7 @@ int main(int argc, char** argv)
 {
     const QByteArray mode = qgetenv("KDR_FIRMWARE_SHUTDOWN_RUN");
     if (!mode.isEmpty())
-        return runProgramWithFirmwareDialog(argc, argv, mode);
+        return runProgramWithOpenDialog(argc, argv, mode);
     return runCoreTest<FirmwareMenuTest>(argc, argv, g_dir, false);
 }
 
