@@ -10,6 +10,7 @@
 #include "applet/AppletItem.h"
 #include "applet/FunctionHelp.h"
 #include "applet/UniversalControl.h"
+#include "register/NumberText.h"
 #include "register/Register.h"
 #include "register/RegisterField.h"
 #include "register/Variable.h"
@@ -103,7 +104,7 @@ bool Applet::bindControl(UniversalControl* control)
             QString description;
             auto readOnlyAttribute = [](const RegisterField* f) {
                 bool ok = false;
-                const int v = f->attribute(QStringLiteral("readonly")).toInt(&ok, 10);
+                const int v = NumberText::toInt(f->attribute(QStringLiteral("readonly")), 10, &ok);
                 return ok && v != 0;
             };
             QRegularExpressionMatch m;

@@ -47,6 +47,8 @@ private slots:
     void splitBindingName();
     void bindingRules_data();
     void bindingRules();
+    void readOnlyAttribute_data();
+    void readOnlyAttribute();
     void userChangeReachesModel_data();
     void userChangeReachesModel();
     void setRefreshesEveryControlOfTheItem();
@@ -170,6 +172,36 @@ void AppletBindingTest::bindingRules()
         QVERIFY(entry);
         QVERIFY(entry->controls.contains(control));
     }
+}
+
+// A field's "readonly" mark makes its bit-bound widgets read-only only when
+// the mark reads as a whole number other than 0.
+void AppletBindingTest::readOnlyAttribute_data()
+{
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<bool>("editable");
+
+    QTest::newRow("1") << "@readonly=1" << false;
+    QTest::newRow("0") << "@readonly=0" << true;
+    QTest::newRow("a word") << "@readonly=yes" << true;
+    QTest::newRow("zero character inside") << QStringLiteral("@readonly=1") + QChar(0) + QStringLiteral("x") << true;
+}
+
+void AppletBindingTest::readOnlyAttribute()
+{
+    QFETCH(QString, mark);
+    QFETCH(bool, editable);
+
+    Register reg(QStringLiteral("@register=MARKS;@field=LOW[4] @descr=low;@field=FLAG @descr=flag ") + mark,
+                 QStringLiteral("MARKS"));
+    QVERIFY(applet->addRegister(&reg, 5, false));
+    auto* control = new FakeControl(QStringLiteral("MARKS[4]"), applet);
+    applet->bindControls();
+    QVERIFY(control->isBound());
+    QCOMPARE(control->editable, editable);
+    QCOMPARE(reg.fieldAt(4)->isReadOnly(), !editable);
+    applet->removeItem(QStringLiteral("MARKS"));
+    delete control;
 }
 
 void AppletBindingTest::userChangeReachesModel_data()
