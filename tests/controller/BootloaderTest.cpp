@@ -161,41 +161,63 @@ void BootloaderTest::loadAndFlash_data()
     QTest::addColumn<QList<int>>("lengths");     // the length field of each block line
     QTest::addColumn<int>("progressMax");
     QTest::addColumn<int>("progressValue");
+    QTest::addColumn<QByteArray>("earlier");     // loaded into the same dialog first; empty: none
 
     const QByteArray b256 = pattern(256);
     QTest::newRow("exactly 256 bytes: one whole block")
-        << linearRecord(0) + dataRecords(0, b256) + eofRecord() << b256 << QList<int>{256} << 1 << 0;
+        << linearRecord(0) + dataRecords(0, b256) + eofRecord() << b256 << QList<int>{256} << 1 << 0 << QByteArray();
     const QByteArray b300 = pattern(300);
     QTest::newRow("300 bytes: whole block and 44")
-        << linearRecord(0) + dataRecords(0, b300) + eofRecord() << b300 << QList<int>{256, 44} << 1 << 1;
+        << linearRecord(0) + dataRecords(0, b300) + eofRecord() << b300 << QList<int>{256, 44} << 1 << 1
+        << QByteArray();
     const QByteArray b20 = pattern(20);
     QTest::newRow("fewer than 256: one short block")
-        << linearRecord(0) + dataRecords(0, b20) + eofRecord() << b20 << QList<int>{20} << 0 << 0;
+        << linearRecord(0) + dataRecords(0, b20) + eofRecord() << b20 << QList<int>{20} << 0 << 0 << QByteArray();
     QTest::newRow("extended linear base: first byte to the load address")
-        << linearRecord(1) + dataRecords(0x1000, b20) + eofRecord() << b20 << QList<int>{20} << 0 << 0;
+        << linearRecord(1) + dataRecords(0x1000, b20) + eofRecord() << b20 << QList<int>{20} << 0 << 0 << QByteArray();
     const QByteArray b40 = pattern(40);
     QTest::newRow("lower-case digits")
-        << (linearRecord(0) + dataRecords(0x200, b40) + eofRecord()).toLower() << b40 << QList<int>{40} << 0 << 0;
+        << (linearRecord(0) + dataRecords(0x200, b40) + eofRecord()).toLower() << b40 << QList<int>{40} << 0 << 0
+        << QByteArray();
     // Each byte at its own offset; the length reaches the highest byte, wherever its record stands.
     const QByteArray a = pattern(16, 1), b = pattern(16, 50), c = pattern(16, 100);
     QTest::newRow("out of order: length covers the highest byte")
         << linearRecord(0) + dataRecord(0, a) + dataRecord(0x20, c) + dataRecord(0x10, b) + eofRecord() << a + b + c
-        << QList<int>{48} << 0 << 0;
+        << QList<int>{48} << 0 << 0 << QByteArray();
     const QByteArray b900 = pattern(900, 5);
     QTest::newRow("out of order across blocks: the last record is not the highest")
         << linearRecord(0) + dataRecord(0, b900.left(16)) + dataRecords(0x258, b900.mid(600))
                + dataRecords(16, b900.mid(16, 584)) + eofRecord()
         << b900
-        << QList<int>{256, 256, 256, 132} << 3 << 3;
+        << QList<int>{256, 256, 256, 132} << 3 << 3 << QByteArray();
     QTest::newRow("records after the end record are read")
-        << linearRecord(0) + dataRecord(0, a) + eofRecord() + dataRecord(0x10, b) << a + b << QList<int>{32} << 0 << 0;
+        << linearRecord(0) + dataRecord(0, a) + eofRecord() + dataRecord(0x10, b) << a + b << QList<int>{32} << 0 << 0
+        << QByteArray();
     QByteArray joined = linearRecord(0) + dataRecord(0, a) + dataRecord(0x10, b) + eofRecord();
     joined.replace("\r\n", "");
     QTest::newRow("no line ends between records")
-        << joined << a + b << QList<int>{32} << 0 << 0;
+        << joined << a + b << QList<int>{32} << 0 << 0 << QByteArray();
     QByteArray mixed = linearRecord(0) + dataRecords(0, b300) + eofRecord();
     mixed.replace(":1", "\n\n:1");
-    QTest::newRow("blank lines, CR LF and LF mixed") << mixed << b300 << QList<int>{256, 44} << 1 << 1;
+    QTest::newRow("blank lines, CR LF and LF mixed") << mixed << b300 << QList<int>{256, 44} << 1 << 1 << QByteArray();
+    // The base is the lowest address, wherever its record stands; the gap is erased flash.
+    const QByteArray erased240(240, char(0xFF));
+    QTest::newRow("out of order: the first record above the second")
+        << linearRecord(0) + dataRecord(0x100, b) + dataRecord(0, a) + eofRecord() << a + erased240 + b
+        << QList<int>{256, 16} << 1 << 1 << QByteArray();
+    QTest::newRow("out of order across an address record")
+        << linearRecord(1) + dataRecord(0, b) + linearRecord(0) + dataRecord(0xFFF0, a) + eofRecord() << a + b
+        << QList<int>{32} << 0 << 0 << QByteArray();
+    // A second load in the same dialog carries nothing of the first.
+    const QByteArray ones(16, char(0x11)), twos(16, char(0x22));
+    QTest::newRow("second load, smaller and sparser: nothing of the first")
+        << linearRecord(0) + dataRecord(0, ones) + dataRecord(0x100, twos) + eofRecord() << ones + erased240 + twos
+        << QList<int>{256, 16} << 1 << 1
+        << linearRecord(0) + dataRecords(0, QByteArray(512, char(0xAA))) + eofRecord();
+    QTest::newRow("second load after one at another base")
+        << linearRecord(0) + dataRecord(0, ones) + dataRecord(0x20, twos) + eofRecord()
+        << ones + QByteArray(16, char(0xFF)) + twos << QList<int>{48} << 0 << 0
+        << linearRecord(2) + dataRecords(0, pattern(300, 9)) + eofRecord();
 }
 
 void BootloaderTest::loadAndFlash()
@@ -205,8 +227,11 @@ void BootloaderTest::loadAndFlash()
     QFETCH(QList<int>, lengths);
     QFETCH(int, progressMax);
     QFETCH(int, progressValue);
+    QFETCH(QByteArray, earlier);
 
     BoxAnswerer user;
+    if (!earlier.isEmpty())
+        QVERIFY(m_dialog->loadHex(writeFile(earlier)));
     const QString path = writeFile(hex);
     QVERIFY(m_dialog->loadHex(path));
     QVERIFY(user.boxes.isEmpty());
@@ -266,12 +291,14 @@ void BootloaderTest::refusedFiles_data()
         << " (bad records)";
     QTest::newRow("huge count") << good + ":FF00000000\r\n" << QStringList{"|Error in HEX file!"} << notAccepted
                                 << " (bad records)";
-    QTest::newRow("data below the base")
-        << linearRecord(0) + dataRecord(0x100, pattern(16)) + dataRecord(0x0F0, pattern(16)) + eofRecord()
-        << QStringList{"Error|HEX file does not fit the firmware image!"} << notAccepted
-        << " (data outside the image)";
+    // The span from the lowest to the highest byte must fit, in either order of the records.
     QTest::newRow("data at offset 200000")
         << linearRecord(0) + dataRecord(0, pattern(16)) + linearRecord(3) + dataRecord(0x0D40, pattern(16))
+        << QStringList{"Error|HEX file does not fit the firmware image!"} << notAccepted
+        << " (data outside the image)";
+    QTest::newRow("data 200000 bytes below the first record")
+        << linearRecord(3) + dataRecord(0x0D30, pattern(17)) + linearRecord(0) + dataRecord(0, pattern(16))
+               + eofRecord()
         << QStringList{"Error|HEX file does not fit the firmware image!"} << notAccepted
         << " (data outside the image)";
     // A file cut short holds sound records only: without its end it is not the whole firmware.
