@@ -2,6 +2,7 @@
 
 #include "controller/BootProtocol.h"
 #include "controller/ControlBoard.h"
+#include "platform/RegularFileReader.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -100,19 +101,24 @@ bool Bootloader::loadHex(const QString& path)
     m_ui.pbFlash->setEnabled(false);
     if (path.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     const QString shownPath = path.toHtmlEscaped();
-    if (file.size() > MaxFileSize) {
-        file.close();
+    // Only a regular file is read, and never more than the limit: a FIFO
+    // would hold the dialog until a writer came, and /dev/zero never ends.
+    QString why;
+    switch (RegularFileReader::read(path, MaxFileSize, &m_fileText, &why)) {
+    case RegularFileReader::Read:
+        break;
+    case RegularFileReader::NotFound:
+    case RegularFileReader::Failed:
+        return false;
+    case RegularFileReader::TooLarge:
         showWarning(QStringLiteral("Error"), QStringLiteral("HEX file too large!"));
+        Q_FALLTHROUGH();
+    case RegularFileReader::NotRegular:
         m_ui.pteLog->appendHtml(QStringLiteral("File not accepted ::<font color=red>") + shownPath
-                          + QStringLiteral("</font> (larger than %1 bytes)").arg(MaxFileSize));
+                                + QStringLiteral("</font> (") + why + QLatin1Char(')'));
         return true;
     }
-    m_fileText = file.readAll();
-    file.close();
 
     if (m_fileText.size() < 2 || m_fileText.at(0) != ':' || m_fileText.at(1) != '0') {
         showWarning(QStringLiteral("Error"), QStringLiteral("bad HEX file format!"));

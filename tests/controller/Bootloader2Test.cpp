@@ -77,6 +77,8 @@ private slots:
     void image_data();
     void image();
     void loadFailures();
+    void specialFiles_data();
+    void specialFiles();
     void files_data();
     void files();
     void runs_data();
@@ -418,6 +420,40 @@ void Bootloader2Test::loadFailures()
     QVERIFY(!m_dialog->loadHexFile(big.fileName()));
     QVERIFY(logText().contains("larger than"));
     QVERIFY(!programButton()->isEnabled());
+}
+
+// Files that are not regular ones are refused at once with one red line,
+// and the program button goes off: a FIFO would hold the dialog for good,
+// /dev/zero would fill the memory.
+void Bootloader2Test::specialFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("/dev/zero") << "zero";
+    QTest::newRow("link to a FIFO") << "fifo-link";
+    QTest::newRow("link to /dev/zero") << "zero-link";
+    QTest::newRow("directory") << "directory";
+}
+
+void Bootloader2Test::specialFiles()
+{
+    QFETCH(QString, kind);
+    const QString path = specialFile(m_dir, kind);
+    QVERIFY(!path.isEmpty());
+    QByteArray data;
+    QVERIFY(m_dialog->loadHexFile(writeFile(records23(&data))));
+    QVERIFY(programButton()->isEnabled());
+    m_dialog->findChild<QPlainTextEdit*>("pteLog")->clear();
+
+    LoadWatch watch(3000, [this] { LoadWatch::releaseFifo(m_dir.filePath("pipe.hex")); });
+    QVERIFY(!m_dialog->loadHexFile(path));
+    QVERIFY2(watch.stop(), "the load did not return at once");
+    QCOMPARE(redLines(), QStringList{"Not loaded :" + path + " not a regular file"});
+    QCOMPARE(logText(), redLines().join('\n'));
+    QVERIFY(!programButton()->isEnabled());
+    // Even a call past the button sends nothing.
+    m_dialog->startFlashMemory();
+    QVERIFY(m_fake->frames().isEmpty());
 }
 
 // Whole files through the dialog: a sound one is programmed and verified,

@@ -39,6 +39,8 @@ private slots:
     void refusedFiles_data();
     void refusedFiles();
     void failedLoadDisablesFlash();
+    void specialFiles_data();
+    void specialFiles();
     void defaultImage();
     void flashFaults_data();
     void flashFaults();
@@ -350,6 +352,39 @@ void BootloaderTest::failedLoadDisablesFlash()
     QVERIFY(m_dialog->loadHex(big.fileName()));
     QCOMPARE(user.boxes, QStringList{"Error|HEX file too large!"});
     QVERIFY(!button("pbFlash")->isEnabled());
+}
+
+// Files that are not regular ones are refused at once with one line, and
+// leave nothing to flash: a FIFO would hold the dialog for good, /dev/zero
+// would fill the memory.
+void BootloaderTest::specialFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("/dev/zero") << "zero";
+    QTest::newRow("link to a FIFO") << "fifo-link";
+    QTest::newRow("link to /dev/zero") << "zero-link";
+    QTest::newRow("directory") << "directory";
+}
+
+void BootloaderTest::specialFiles()
+{
+    QFETCH(QString, kind);
+    const QString path = specialFile(m_dir, kind);
+    QVERIFY(!path.isEmpty());
+    BoxAnswerer user;
+    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(64)) + eofRecord())));
+    QVERIFY(button("pbFlash")->isEnabled());
+    m_dialog->findChild<QPlainTextEdit*>("pteLog")->clear();
+
+    LoadWatch watch(3000, [this] { LoadWatch::releaseFifo(m_dir.filePath("pipe.hex")); });
+    m_dialog->loadHex(path);
+    QVERIFY2(watch.stop(), "the load did not return at once");
+    QCOMPARE(logText(), "File not accepted ::" + path + " (not a regular file)");
+    QVERIFY2(user.boxes.isEmpty(), qPrintable(user.boxes.join(", ")));
+    QVERIFY(!button("pbFlash")->isEnabled());
+    QMetaObject::invokeMethod(m_dialog.get(), "slot_pbFlash_clicked");
+    QCOMPARE(m_sim->flashLineCount(), 0);
 }
 
 void BootloaderTest::defaultImage()
