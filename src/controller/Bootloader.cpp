@@ -333,8 +333,13 @@ void Bootloader::slot_pbRestart_clicked()
     setBusy(true);
     m_ui.pteLog->appendHtml(QStringLiteral("Restarting..."));
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (m_board)
-        m_board->boardReset();
-    m_ui.pteLog->appendHtml(QStringLiteral("Done!"));
+    // "Done!" only when the controller answered after its reset.
+    const bool connected = m_board && m_board->isLinkOpen();
+    if (m_board && m_board->boardReset())
+        m_ui.pteLog->appendHtml(QStringLiteral("Done!"));
+    else if (connected)
+        m_ui.pteLog->appendHtml(QStringLiteral("<font color=red>Restart failed: the controller did not answer</font>"));
+    else
+        m_ui.pteLog->appendHtml(QStringLiteral("<font color=red>Restart failed: no controller is connected</font>"));
     setBusy(false);
 }

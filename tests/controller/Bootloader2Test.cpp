@@ -158,17 +158,7 @@ int Bootloader2Test::runDialog(std::function<void()> during, bool closeAfter)
 
 QStringList Bootloader2Test::redLines() const
 {
-    QStringList out;
-    const QTextDocument* doc = m_dialog->findChild<QPlainTextEdit*>("pteLog")->document();
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().charFormat().foreground().color() == QColor(Qt::red)) {
-                out << block.text();
-                break;
-            }
-        }
-    }
-    return out;
+    return redLinesOf(m_dialog->findChild<QPlainTextEdit*>("pteLog"));
 }
 
 QList<char> Bootloader2Test::commands() const

@@ -47,6 +47,7 @@ private slots:
     void closedLink();
     void unpluggedMidRun();
     void buttonsAndCloseDuringRun();
+    void restart_data();
     void restart();
 
 private:
@@ -500,12 +501,51 @@ void BootloaderTest::buttonsAndCloseDuringRun()
         QVERIFY2(button(name)->isEnabled(), name);
 }
 
+// "Done!" follows only a controller that answered its reset; otherwise one
+// red line says why.
+void BootloaderTest::restart_data()
+{
+    QTest::addColumn<QString>("controller");
+    QTest::addColumn<QString>("outcome");   // the line after "Restarting..."
+    QTest::addColumn<bool>("red");
+    QTest::addColumn<int>("resets");        // CAN resets the controller saw
+
+    QTest::newRow("controller answers") << "answers" << "Done!" << false << 1;
+    QTest::newRow("no controller connected") << "disconnected" << "Restart failed: no controller is connected"
+                                             << true << 0;
+    QTest::newRow("mock-up link") << "mockup" << "Done!" << false << 0;
+    // Waits out the whole 10 s of the reset.
+    QTest::newRow("controller silent to ENQ") << "silent" << "Restart failed: the controller did not answer"
+                                              << true << 1;
+}
+
 void BootloaderTest::restart()
 {
+    QFETCH(QString, controller);
+    QFETCH(QString, outcome);
+    QFETCH(bool, red);
+    QFETCH(int, resets);
+
+    BoxAnswerer user;
+    if (controller == "disconnected" || controller == "mockup")
+        m_board->disconnectBoard();
+    if (controller == "mockup")
+        QVERIFY(m_board->connectPort("mockup"));
+    if (controller == "silent")
+        m_sim->setAckEnabled(false);
+    QElapsedTimer clock;
+    clock.start();
     button("pbRestart")->click();
-    QCOMPARE(m_sim->resetCount(), 1);
-    QVERIFY(m_sim->enqCount() >= 1);
-    QCOMPARE(logText(), QStringLiteral("Restarting...\nDone!"));
+    const qint64 took = clock.elapsed();
+    QCOMPARE(logText(), "Restarting...\n" + outcome);
+    QCOMPARE(redLinesOf(m_dialog->findChild<QPlainTextEdit*>("pteLog")), red ? QStringList{outcome} : QStringList());
+    QCOMPARE(m_sim->resetCount(), resets);
+    if (resets > 0)
+        QVERIFY(m_sim->enqCount() >= 1);
+    if (controller == "silent")
+        QVERIFY2(took >= 10000, qPrintable(QString::number(took)));
+    else
+        QVERIFY2(took < 3000, qPrintable(QString::number(took)));
     QVERIFY(button("pbRestart")->isEnabled());
 }
 

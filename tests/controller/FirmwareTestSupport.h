@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -87,6 +90,21 @@ inline QByteArray dataRecords(quint16 address, const QByteArray& data)
     QByteArray out;
     for (int at = 0; at < data.size(); at += 16)
         out += dataRecord(quint16(address + at), data.mid(at, 16));
+    return out;
+}
+
+// The lines of a dialog's log view that are shown in red.
+inline QStringList redLinesOf(const QPlainTextEdit* view)
+{
+    QStringList out;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().foreground().color() == QColor(Qt::red)) {
+                out << block.text();
+                break;
+            }
+        }
+    }
     return out;
 }
 
