@@ -9,6 +9,7 @@
 #include "controller/SerialPort.h"
 #include "register/Crc.h"
 #include "support/FakeBootloader.h"
+#include "support/TestFirmware.h"
 #include "FirmwareTestSupport.h"
 
 #include <QAction>
@@ -66,6 +67,8 @@ private slots:
     void cleanup();
 
     void window();
+    void defaultImage_data();
+    void defaultImage();
     void frames_data();
     void frames();
     void crc_data();
@@ -181,15 +184,60 @@ void Bootloader2Test::window()
     QCOMPARE(m_dialog->findChild<QPushButton*>("pbEnter")->text(), QStringLiteral("enter bldr"));
     auto* load = m_dialog->findChild<QToolButton*>("tbLoad");
     QCOMPARE(load->size(), QSize(150, 22));
-    QStringList actions;
-    for (QAction* a : load->actions())
-        actions << a->text();
-    QCOMPARE(actions, (QStringList{"load *.hex file", "Use default FW"}));
-    QCOMPARE(load->defaultAction()->text(), QStringLiteral("Use default FW"));
     // The controller picture shows, with no text over it.
     auto* picture = m_dialog->findChild<QLabel*>("lbPicture");
     QVERIFY(!picture->pixmap().isNull());
     QVERIFY(picture->text().isEmpty());
+}
+
+// "Use default FW" exists exactly when a default image is compiled in, and
+// then programs that image's bytes.
+void Bootloader2Test::defaultImage_data()
+{
+    QTest::addColumn<bool>("compiledIn");
+    QTest::addColumn<QStringList>("actions");
+    QTest::newRow("image compiled in") << true << QStringList{"load *.hex file", "Use default FW"};
+    QTest::newRow("no image compiled in") << false << QStringList{"load *.hex file"};
+}
+
+void Bootloader2Test::defaultImage()
+{
+    QFETCH(bool, compiledIn);
+    QFETCH(QStringList, actions);
+    std::unique_ptr<TestFirmware::Absent> absent;
+    if (!compiledIn) {
+        absent = std::make_unique<TestFirmware::Absent>();
+        m_dialog = std::make_unique<Bootloader2>(m_board);
+    }
+    auto* load = m_dialog->findChild<QToolButton*>("tbLoad");
+    QStringList texts;
+    for (QAction* a : load->actions())
+        texts << a->text();
+    QCOMPARE(texts, actions);
+    // The last action made is the button's own.
+    QCOMPARE(load->defaultAction()->text(), actions.last());
+
+    QList<FakeBootloader::Frame> sent;
+    runDialog([&] {
+        if (compiledIn)
+            load->defaultAction()->trigger();
+        else
+            m_dialog->loadDefault();   // what the action would do, were it there
+        programButton()->click();
+        sent = m_fake->frames();
+    });
+    if (!compiledIn) {
+        QCOMPARE(logText(), QString());
+        QVERIFY(!programButton()->isEnabled());
+        QVERIFY(sent.isEmpty());
+        return;
+    }
+    const QByteArray data = TestFirmware::data();
+    QVERIFY2(logText().contains(QStringLiteral("Loaded ::/project/firmware.hex Start:0x9d000100 Length:0x12c crc=0x%1")
+                                    .arg(FakeBootloader::crc16(data), 0, 16)),
+             qPrintable(logText()));
+    QVERIFY2(logText().contains("Verified-success"), qPrintable(logText()));
+    QCOMPARE(m_fake->flash(0x9D000100u, int(data.size())), data);
 }
 
 void Bootloader2Test::frames_data()

@@ -5,6 +5,7 @@
 #include "controller/Bootloader.h"
 #include "controller/ControlBoard.h"
 #include "support/SimController.h"
+#include "support/TestFirmware.h"
 #include "FirmwareTestSupport.h"
 #include "LinkTestSupport.h"
 
@@ -41,6 +42,7 @@ private slots:
     void failedLoadDisablesFlash();
     void specialFiles_data();
     void specialFiles();
+    void defaultImage_data();
     void defaultImage();
     void flashFaults_data();
     void flashFaults();
@@ -104,7 +106,7 @@ void BootloaderTest::window()
     QCOMPARE(button("pbDefault")->text(), QStringLiteral("[1] Use default"));
     QCOMPARE(button("pbFlash")->text(), QStringLiteral("[2] Flash"));
     QCOMPARE(button("pbRestart")->text(), QStringLiteral("[3] Restart"));
-    // The bundled image exists, so Default is offered; nothing is loaded yet.
+    // A default image is compiled into this test, so Default is offered; nothing is loaded yet.
     QVERIFY(button("pbDefault")->isEnabled());
     QVERIFY(!button("pbFlash")->isEnabled());
     QVERIFY(button("pbRestart")->isEnabled());
@@ -388,13 +390,46 @@ void BootloaderTest::specialFiles()
     QCOMPARE(m_sim->flashLineCount(), 0);
 }
 
+// "[1] Use default" is offered exactly when a default image is compiled in,
+// and then flashes that image's bytes.
+void BootloaderTest::defaultImage_data()
+{
+    QTest::addColumn<bool>("compiledIn");
+    QTest::newRow("image compiled in") << true;
+    QTest::newRow("no image compiled in") << false;
+}
+
 void BootloaderTest::defaultImage()
 {
+    QFETCH(bool, compiledIn);
+    std::unique_ptr<TestFirmware::Absent> absent;
+    if (!compiledIn) {
+        absent = std::make_unique<TestFirmware::Absent>();
+        m_dialog = std::make_unique<Bootloader>(m_board);
+    }
+    QCOMPARE(QFile::exists(":/project/firmware.hex"), compiledIn);
+    QCOMPARE(button("pbDefault")->isEnabled(), compiledIn);
+
     BoxAnswerer user;
-    button("pbDefault")->click();
-    QVERIFY(user.boxes.isEmpty());
-    QVERIFY(logText().contains("File loaded :::/project/firmware.hex"));
-    QVERIFY(button("pbFlash")->isEnabled());
+    // What a click would do, whether or not the button lets it.
+    QMetaObject::invokeMethod(m_dialog.get(), "slot_pbDefault_clicked");
+    button("pbFlash")->click();
+    QVERIFY2(user.boxes.isEmpty(), qPrintable(user.boxes.join(", ")));
+    if (!compiledIn) {
+        QCOMPARE(logText(), QString());
+        QVERIFY(!button("pbFlash")->isEnabled());
+        QCOMPARE(m_sim->flashLineCount(), 0);
+        return;
+    }
+    QVERIFY(logText().startsWith("File loaded :::/project/firmware.hex"));
+    QVERIFY(logText().contains("Please restart MCU!"));
+    // The image's bytes from the load address, then the end marker.
+    const QList<SimController::FlashBlock> blocks = m_sim->flashBlocks();
+    QCOMPARE(blocks.size(), 3);
+    QCOMPARE(blocks.at(0).address, 0x80050000u);
+    QCOMPARE(blocks.at(1).address, 0x80050100u);
+    QCOMPARE(blocks.at(0).data + blocks.at(1).data, TestFirmware::data());
+    QCOMPARE(m_sim->endMarkerCount(), 1);
 }
 
 void BootloaderTest::flashFaults_data()

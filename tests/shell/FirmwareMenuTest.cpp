@@ -1,5 +1,5 @@
 // "Update Firmware" in the main window runs the flashing dialog modally with
-// the link check paused: the bundled image goes to the simulated controller,
+// the link check paused: the compiled-in image goes to the simulated controller,
 // the restart resets it, and the link check runs again afterwards. The framed
 // dialog, opened inside the core, finds the shell's answers to what it asks.
 #include <QtTest>
@@ -25,6 +25,7 @@
 #include "shell/MainWindow.h"
 #include "support/FakeBootloader.h"
 #include "support/SimController.h"
+#include "support/TestFirmware.h"
 
 QString g_dir;
 
@@ -107,11 +108,12 @@ void FirmwareMenuTest::updateFirmware()
     QVERIFY(log.contains("File loaded :::/project/firmware.hex"));
     QVERIFY(log.contains("Please restart MCU!"));
     QVERIFY(log.endsWith("Restarting...\nDone!"));
-    // The bundled image's 32 bytes in one short block, then the end marker.
+    // The compiled-in image's 300 bytes in a whole and a short block, then the end marker.
     const QList<SimController::FlashBlock> blocks = m_sim->flashBlocks();
-    QCOMPARE(blocks.size(), 2);
+    QCOMPARE(blocks.size(), 3);
     QCOMPARE(blocks.at(0).address, 0x80050000u);
-    QCOMPARE(blocks.at(0).data.size(), 32);
+    QCOMPARE(blocks.at(1).address, 0x80050100u);
+    QCOMPARE(blocks.at(0).data + blocks.at(1).data, TestFirmware::data());
     QCOMPARE(m_sim->endMarkerCount(), 1);
     QCOMPARE(m_sim->resetCount(), 1);
     m_core->closeConnection();
