@@ -230,9 +230,15 @@ void LocalServerValueTest::compiledResources()
     // No controller firmware ships: the dialogs offer a default image only
     // when a build compiles one in.
     QVERIFY(!QFile::exists(QStringLiteral(":/project/firmware.hex")));
-    QFile changes(QStringLiteral(":/project/changes.txt"));
-    QVERIFY(changes.open(QIODevice::ReadOnly));
-    QVERIFY(changes.readAll().startsWith("KDR3318"));
+    // Each program's change list is compiled in and names that program alone.
+    for (const ProgramProfile& program : {ProgramProfile::kdr3318(), ProgramProfile::kdr3317b()}) {
+        QFile changes(program.changeList);
+        QVERIFY2(changes.open(QIODevice::ReadOnly), qPrintable(program.changeList));
+        const QByteArray text = changes.readAll();
+        QVERIFY(text.startsWith(program.name.toLatin1() + " - changes"));
+        const QString other = program.name == QLatin1String("KDR3318") ? "KDR3317B" : "KDR3318";
+        QVERIFY2(!text.contains(other.toLatin1()), qPrintable(program.name));
+    }
 }
 
 QTEST_MAIN(LocalServerValueTest)
