@@ -2,11 +2,13 @@
 
 #include "controller/BootProtocol.h"
 #include "controller/ControlBoard.h"
+#include "platform/RegularFileReader.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QList>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -59,7 +61,7 @@ Bootloader::Bootloader(ControlBoard* board, QWidget* parent)
     : QDialog(parent)
     , m_board(board)
 {
-    // Erased flash reads 0xFF: offsets no file wrote yet carry that.
+    // Erased flash reads 0xFF: offsets no file wrote carry that.
     std::memset(m_image, 0xFF, sizeof m_image);
     buildUi();
     m_defaultExists = QFile::exists(defaultImage);
@@ -92,37 +94,54 @@ void Bootloader::showWarning(const QString& title, const QString& text)
 bool Bootloader::loadHex(const QString& path)
 {
     m_imageLength = 0;
+    // Every load starts from erased flash: bytes of an earlier file never
+    // travel with this one.
+    std::memset(m_image, 0xFF, sizeof m_image);
     // Only a load that stored a whole, sound image may be flashed.
     m_ui.pbFlash->setEnabled(false);
     if (path.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     const QString shownPath = path.toHtmlEscaped();
-    if (file.size() > MaxFileSize) {
-        file.close();
+    // Only a regular file is read, and never more than the limit: a FIFO
+    // would hold the dialog until a writer came, and /dev/zero never ends.
+    QString why;
+    switch (RegularFileReader::read(path, MaxFileSize, &m_fileText, &why)) {
+    case RegularFileReader::Read:
+        break;
+    case RegularFileReader::NotFound:
+    case RegularFileReader::Failed:
+        return false;
+    case RegularFileReader::TooLarge:
         showWarning(QStringLiteral("Error"), QStringLiteral("HEX file too large!"));
+        Q_FALLTHROUGH();
+    case RegularFileReader::NotRegular:
         m_ui.pteLog->appendHtml(QStringLiteral("File not accepted ::<font color=red>") + shownPath
-                          + QStringLiteral("</font> (larger than %1 bytes)").arg(MaxFileSize));
+                                + QStringLiteral("</font> (") + why + QLatin1Char(')'));
         return true;
     }
-    m_fileText = file.readAll();
-    file.close();
 
     if (m_fileText.size() < 2 || m_fileText.at(0) != ':' || m_fileText.at(1) != '0') {
         showWarning(QStringLiteral("Error"), QStringLiteral("bad HEX file format!"));
         return true;
     }
 
+    // Records may come in any order, so the image starts at the file's lowest
+    // data address: the data records are noted while the text is checked and
+    // placed once that address is known.
+    struct DataRecord
+    {
+        qint64 address;
+        qint64 textPos;   // of its first data digit
+        int count;
+    };
+    QList<DataRecord> dataRecords;
     const HexText text(m_fileText);
-    bool haveBase = false;
-    qint64 base = 0;
+    qint64 lowest = 0;
+    qint64 end = 0;   // one past the highest data byte
     qint64 upper = 0;
     int badRecords = 0;
     bool outside = false;
     bool sawEnd = false;
-    qint64 length = 0;
     for (qint64 p = 0; p < text.size() && !outside && badRecords < maxReportedBadRecords; ++p) {
         if (text.at(p) != ':')
             continue;
@@ -134,20 +153,16 @@ bool Bootloader::loadHex(const QString& path)
         int sum = count + addressHigh + addressLow + text.digit(p + 8);
         for (int i = 0; i < count; ++i)
             sum += text.byteAt(p + 9 + 2 * qint64(i));
-        if (type == '0') {
-            if (!haveBase) {
-                base = upper * 65536 + recordAddress;
-                haveBase = true;
-            }
-            for (int i = 0; i < count; ++i) {
-                const qint64 offset = upper * 65536 + recordAddress + i - base;
-                if (offset < 0 || offset >= ImageCapacity) {
-                    outside = true;
-                    break;
-                }
-                m_image[offset] = uchar(text.byteAt(p + 9 + 2 * qint64(i)));
-                // Records need not come in address order: the image ends at its highest byte.
-                length = qMax(length, offset + 1);
+        if (type == '0' && count > 0) {
+            const qint64 address = upper * 65536 + recordAddress;
+            const qint64 newLowest = dataRecords.isEmpty() ? address : qMin(lowest, address);
+            const qint64 newEnd = dataRecords.isEmpty() ? address + count : qMax(end, address + count);
+            if (newEnd - newLowest > ImageCapacity) {
+                outside = true;
+            } else {
+                lowest = newLowest;
+                end = newEnd;
+                dataRecords.append({address, p + 9, count});
             }
         } else if (type == '1' && text.at(p + 7) == '0') {
             sawEnd = true;
@@ -180,8 +195,14 @@ bool Bootloader::loadHex(const QString& path)
                           + QStringLiteral("</font> (no end-of-file record)"));
         return true;
     }
+    // The span from the lowest to the highest byte fits the image, so every
+    // offset lies inside it.
+    for (const DataRecord& record : std::as_const(dataRecords)) {
+        for (int i = 0; i < record.count; ++i)
+            m_image[record.address - lowest + i] = uchar(text.byteAt(record.textPos + 2 * qint64(i)));
+    }
     m_ui.pteLog->appendHtml(QStringLiteral("File loaded ::<font color=blue>") + shownPath + QStringLiteral("</font>"));
-    m_imageLength = int(length);
+    m_imageLength = int(end - lowest);
     m_ui.pbFlash->setEnabled(m_imageLength > 0);
     return true;
 }
@@ -312,8 +333,13 @@ void Bootloader::slot_pbRestart_clicked()
     setBusy(true);
     m_ui.pteLog->appendHtml(QStringLiteral("Restarting..."));
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (m_board)
-        m_board->boardReset();
-    m_ui.pteLog->appendHtml(QStringLiteral("Done!"));
+    // "Done!" only when the controller answered after its reset.
+    const bool connected = m_board && m_board->isLinkOpen();
+    if (m_board && m_board->boardReset())
+        m_ui.pteLog->appendHtml(QStringLiteral("Done!"));
+    else if (connected)
+        m_ui.pteLog->appendHtml(QStringLiteral("<font color=red>Restart failed: the controller did not answer</font>"));
+    else
+        m_ui.pteLog->appendHtml(QStringLiteral("<font color=red>Restart failed: no controller is connected</font>"));
     setBusy(false);
 }

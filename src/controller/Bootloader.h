@@ -27,7 +27,8 @@ public:
     explicit Bootloader(ControlBoard* board, QWidget* parent = nullptr);
     ~Bootloader() override;
 
-    // Reads an Intel-HEX file into the image; true when the file could be opened.
+    // Reads an Intel-HEX file into the image, erased first, with offset 0 at
+    // the file's lowest data address; true when the file could be opened.
     bool loadHex(const QString& path);
 
     // The CRC-32 of a block: polynomial 0x04C11DB7 dividing the data itself,

@@ -5,6 +5,7 @@
 #include "controller/ControlBoard.h"
 #include "controller/RingBuffer.h"
 #include "controller/SerialPort.h"
+#include "platform/RegularFileReader.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -150,9 +151,6 @@ void Bootloader2::loadDefault()
 
 bool Bootloader2::loadHexFile(const QString& path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly))
-        return false;
     // One arg() call for all parts: a "%2" in the path stays as it is.
     const QString shownPath = path.toHtmlEscaped();
     auto refuse = [&](const QString& line) {
@@ -161,11 +159,21 @@ bool Bootloader2::loadHexFile(const QString& path)
         m_ui.pteLog->appendHtml(line);
         return false;
     };
-    if (file.size() > MaxFileSize)
-        return refuse(QStringLiteral("<font color=red>Not loaded :%1 larger than %2 bytes</>")
-                          .arg(shownPath, QString::number(MaxFileSize)));
-    m_loadedFile.parse(file.readAll());
-    file.close();
+    // Only a regular file is read, and never more than the limit: a FIFO
+    // would hold the dialog until a writer came, and /dev/zero never ends.
+    QByteArray text;
+    QString why;
+    switch (RegularFileReader::read(path, MaxFileSize, &text, &why)) {
+    case RegularFileReader::Read:
+        break;
+    case RegularFileReader::NotFound:
+    case RegularFileReader::Failed:
+        return false;
+    case RegularFileReader::NotRegular:
+    case RegularFileReader::TooLarge:
+        return refuse(QStringLiteral("<font color=red>Not loaded :%1 %2</>").arg(shownPath, why));
+    }
+    m_loadedFile.parse(text);
     quint32 start = 0;
     quint32 length = 0;
     quint16 crc = 0;
@@ -175,7 +183,7 @@ bool Bootloader2::loadHexFile(const QString& path)
     // Only a whole, sound file is flashed: a damaged record, a file cut short
     // or one with nothing for this flash would end in a success line over an
     // image that is not the file's.
-    QString why;
+    why.clear();
     if (m_loadedFile.badChecksumLine() > 0)
         why = QStringLiteral("record checksum wrong in line %1").arg(m_loadedFile.badChecksumLine());
     else if (!m_loadedFile.hasEndRecord() && m_loadedFile.unreadableLine() > 0)

@@ -51,7 +51,9 @@ public:
     void setTimeout(int ms) { m_timeout.store(ms); }
     int timeout() const { return m_timeout.load(); }
     bool linkCheck();
-    void boardReset();
+    // Six CAN, then ENQ every 10 ms until an ACK or 10 s; true when the
+    // controller answered (the mock-up always does).
+    bool boardReset();
     QStringList portList(bool noVirtual = false);
     void probePorts(const QStringList& candidates, QStringList* out);
 

@@ -173,10 +173,11 @@ bool ControlBoard::linkCheck()
     return false;
 }
 
-void ControlBoard::boardReset()
+bool ControlBoard::boardReset()
 {
     m_paused.store(true);
     wake();
+    bool answered = false;
     {
         QMutexLocker lock(&linkMutex);
         logTraffic(InfoLine, QStringLiteral("Board reset"));
@@ -189,14 +190,20 @@ void ControlBoard::boardReset()
                 m_port->write(QByteArray(1, ENQ));
                 QThread::msleep(10);
                 QByteArray byte;
-                if (m_port->read(&byte, 1) > 0 && byte.at(0) == ACK)
+                if (m_port->read(&byte, 1) > 0 && byte.at(0) == ACK) {
+                    answered = true;
                     break;
+                }
             } while (clock.elapsed() < 10000);
             m_port->readAll();
+        } else if (mode() == MockupMode && m_linkOpen.load()) {
+            // The mock-up stands in for the controller and answers everything.
+            answered = true;
         }
     }
     m_paused.store(false);
     wake();
+    return answered;
 }
 
 QStringList ControlBoard::portList(bool noVirtual)

@@ -4,7 +4,8 @@ ProgramProfile::ProgramProfile()
     : name(QStringLiteral("KDR3318")),
       compatibleProject(QStringLiteral("GENERIC")),
       minBuildExclusive(66671),
-      minBuildDate(2024, 9, 23)
+      minBuildDate(2024, 9, 23),
+      changeList(QStringLiteral(":/project/changes.txt"))
 {
 }
 
@@ -22,6 +23,7 @@ ProgramProfile ProgramProfile::kdr3317b()
     p.identifyPolicy = IdentifyRetryOnce;
     p.keepBoardWindowOpen = false;
     p.windowStateDebugLines = false;
+    p.changeList = QStringLiteral(":/project/kdr3317b/changes.txt");
     p.neverSleepAction = true;
     p.automation = true;
     return p;

@@ -35,6 +35,9 @@ public:
     bool keepBoardWindowOpen = true;
     bool windowStateDebugLines = true;
 
+    // The resource holding the program's own change list, shown in the About box.
+    QString changeList;
+
     // The "Never sleep" action and the keep-awake request behind it.
     bool neverSleepAction = false;
 

@@ -503,7 +503,8 @@ void MainWindow::slot_AboutApp()
     connect(restart, &QPushButton::clicked, this, &MainWindow::slot_restartPipe);
     grid->addWidget(restart, 2, 2, 1, 1);
 
-    QFile changes(QStringLiteral(":/project/changes.txt"));
+    // Each program shows the change list of its own.
+    QFile changes(ProgramProfile::current().changeList);
     if (changes.open(QIODevice::ReadOnly)) {
         QByteArray bytes = changes.readAll();
         const int nul = bytes.indexOf('\0');

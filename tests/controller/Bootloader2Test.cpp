@@ -9,6 +9,7 @@
 #include "controller/SerialPort.h"
 #include "register/Crc.h"
 #include "support/FakeBootloader.h"
+#include "support/TestFirmware.h"
 #include "FirmwareTestSupport.h"
 
 #include <QAction>
@@ -66,6 +67,8 @@ private slots:
     void cleanup();
 
     void window();
+    void defaultImage_data();
+    void defaultImage();
     void frames_data();
     void frames();
     void crc_data();
@@ -77,6 +80,8 @@ private slots:
     void image_data();
     void image();
     void loadFailures();
+    void specialFiles_data();
+    void specialFiles();
     void files_data();
     void files();
     void runs_data();
@@ -156,17 +161,7 @@ int Bootloader2Test::runDialog(std::function<void()> during, bool closeAfter)
 
 QStringList Bootloader2Test::redLines() const
 {
-    QStringList out;
-    const QTextDocument* doc = m_dialog->findChild<QPlainTextEdit*>("pteLog")->document();
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().charFormat().foreground().color() == QColor(Qt::red)) {
-                out << block.text();
-                break;
-            }
-        }
-    }
-    return out;
+    return redLinesOf(m_dialog->findChild<QPlainTextEdit*>("pteLog"));
 }
 
 QList<char> Bootloader2Test::commands() const
@@ -189,15 +184,60 @@ void Bootloader2Test::window()
     QCOMPARE(m_dialog->findChild<QPushButton*>("pbEnter")->text(), QStringLiteral("enter bldr"));
     auto* load = m_dialog->findChild<QToolButton*>("tbLoad");
     QCOMPARE(load->size(), QSize(150, 22));
-    QStringList actions;
-    for (QAction* a : load->actions())
-        actions << a->text();
-    QCOMPARE(actions, (QStringList{"load *.hex file", "Use default FW"}));
-    QCOMPARE(load->defaultAction()->text(), QStringLiteral("Use default FW"));
     // The controller picture shows, with no text over it.
     auto* picture = m_dialog->findChild<QLabel*>("lbPicture");
     QVERIFY(!picture->pixmap().isNull());
     QVERIFY(picture->text().isEmpty());
+}
+
+// "Use default FW" exists exactly when a default image is compiled in, and
+// then programs that image's bytes.
+void Bootloader2Test::defaultImage_data()
+{
+    QTest::addColumn<bool>("compiledIn");
+    QTest::addColumn<QStringList>("actions");
+    QTest::newRow("image compiled in") << true << QStringList{"load *.hex file", "Use default FW"};
+    QTest::newRow("no image compiled in") << false << QStringList{"load *.hex file"};
+}
+
+void Bootloader2Test::defaultImage()
+{
+    QFETCH(bool, compiledIn);
+    QFETCH(QStringList, actions);
+    std::unique_ptr<TestFirmware::Absent> absent;
+    if (!compiledIn) {
+        absent = std::make_unique<TestFirmware::Absent>();
+        m_dialog = std::make_unique<Bootloader2>(m_board);
+    }
+    auto* load = m_dialog->findChild<QToolButton*>("tbLoad");
+    QStringList texts;
+    for (QAction* a : load->actions())
+        texts << a->text();
+    QCOMPARE(texts, actions);
+    // The last action made is the button's own.
+    QCOMPARE(load->defaultAction()->text(), actions.last());
+
+    QList<FakeBootloader::Frame> sent;
+    runDialog([&] {
+        if (compiledIn)
+            load->defaultAction()->trigger();
+        else
+            m_dialog->loadDefault();   // what the action would do, were it there
+        programButton()->click();
+        sent = m_fake->frames();
+    });
+    if (!compiledIn) {
+        QCOMPARE(logText(), QString());
+        QVERIFY(!programButton()->isEnabled());
+        QVERIFY(sent.isEmpty());
+        return;
+    }
+    const QByteArray data = TestFirmware::data();
+    QVERIFY2(logText().contains(QStringLiteral("Loaded ::/project/firmware.hex Start:0x9d000100 Length:0x12c crc=0x%1")
+                                    .arg(FakeBootloader::crc16(data), 0, 16)),
+             qPrintable(logText()));
+    QVERIFY2(logText().contains("Verified-success"), qPrintable(logText()));
+    QCOMPARE(m_fake->flash(0x9D000100u, int(data.size())), data);
 }
 
 void Bootloader2Test::frames_data()
@@ -418,6 +458,40 @@ void Bootloader2Test::loadFailures()
     QVERIFY(!m_dialog->loadHexFile(big.fileName()));
     QVERIFY(logText().contains("larger than"));
     QVERIFY(!programButton()->isEnabled());
+}
+
+// Files that are not regular ones are refused at once with one red line,
+// and the program button goes off: a FIFO would hold the dialog for good,
+// /dev/zero would fill the memory.
+void Bootloader2Test::specialFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("/dev/zero") << "zero";
+    QTest::newRow("link to a FIFO") << "fifo-link";
+    QTest::newRow("link to /dev/zero") << "zero-link";
+    QTest::newRow("directory") << "directory";
+}
+
+void Bootloader2Test::specialFiles()
+{
+    QFETCH(QString, kind);
+    const QString path = specialFile(m_dir, kind);
+    QVERIFY(!path.isEmpty());
+    QByteArray data;
+    QVERIFY(m_dialog->loadHexFile(writeFile(records23(&data))));
+    QVERIFY(programButton()->isEnabled());
+    m_dialog->findChild<QPlainTextEdit*>("pteLog")->clear();
+
+    LoadWatch watch(3000, [this] { LoadWatch::releaseFifo(m_dir.filePath("pipe.hex")); });
+    QVERIFY(!m_dialog->loadHexFile(path));
+    QVERIFY2(watch.stop(), "the load did not return at once");
+    QCOMPARE(redLines(), QStringList{"Not loaded :" + path + " not a regular file"});
+    QCOMPARE(logText(), redLines().join('\n'));
+    QVERIFY(!programButton()->isEnabled());
+    // Even a call past the button sends nothing.
+    m_dialog->startFlashMemory();
+    QVERIFY(m_fake->frames().isEmpty());
 }
 
 // Whole files through the dialog: a sound one is programmed and verified,

@@ -5,6 +5,7 @@
 #include "controller/Bootloader.h"
 #include "controller/ControlBoard.h"
 #include "support/SimController.h"
+#include "support/TestFirmware.h"
 #include "FirmwareTestSupport.h"
 #include "LinkTestSupport.h"
 
@@ -39,12 +40,16 @@ private slots:
     void refusedFiles_data();
     void refusedFiles();
     void failedLoadDisablesFlash();
+    void specialFiles_data();
+    void specialFiles();
+    void defaultImage_data();
     void defaultImage();
     void flashFaults_data();
     void flashFaults();
     void closedLink();
     void unpluggedMidRun();
     void buttonsAndCloseDuringRun();
+    void restart_data();
     void restart();
 
 private:
@@ -101,7 +106,7 @@ void BootloaderTest::window()
     QCOMPARE(button("pbDefault")->text(), QStringLiteral("[1] Use default"));
     QCOMPARE(button("pbFlash")->text(), QStringLiteral("[2] Flash"));
     QCOMPARE(button("pbRestart")->text(), QStringLiteral("[3] Restart"));
-    // The bundled image exists, so Default is offered; nothing is loaded yet.
+    // A default image is compiled into this test, so Default is offered; nothing is loaded yet.
     QVERIFY(button("pbDefault")->isEnabled());
     QVERIFY(!button("pbFlash")->isEnabled());
     QVERIFY(button("pbRestart")->isEnabled());
@@ -161,41 +166,63 @@ void BootloaderTest::loadAndFlash_data()
     QTest::addColumn<QList<int>>("lengths");     // the length field of each block line
     QTest::addColumn<int>("progressMax");
     QTest::addColumn<int>("progressValue");
+    QTest::addColumn<QByteArray>("earlier");     // loaded into the same dialog first; empty: none
 
     const QByteArray b256 = pattern(256);
     QTest::newRow("exactly 256 bytes: one whole block")
-        << linearRecord(0) + dataRecords(0, b256) + eofRecord() << b256 << QList<int>{256} << 1 << 0;
+        << linearRecord(0) + dataRecords(0, b256) + eofRecord() << b256 << QList<int>{256} << 1 << 0 << QByteArray();
     const QByteArray b300 = pattern(300);
     QTest::newRow("300 bytes: whole block and 44")
-        << linearRecord(0) + dataRecords(0, b300) + eofRecord() << b300 << QList<int>{256, 44} << 1 << 1;
+        << linearRecord(0) + dataRecords(0, b300) + eofRecord() << b300 << QList<int>{256, 44} << 1 << 1
+        << QByteArray();
     const QByteArray b20 = pattern(20);
     QTest::newRow("fewer than 256: one short block")
-        << linearRecord(0) + dataRecords(0, b20) + eofRecord() << b20 << QList<int>{20} << 0 << 0;
+        << linearRecord(0) + dataRecords(0, b20) + eofRecord() << b20 << QList<int>{20} << 0 << 0 << QByteArray();
     QTest::newRow("extended linear base: first byte to the load address")
-        << linearRecord(1) + dataRecords(0x1000, b20) + eofRecord() << b20 << QList<int>{20} << 0 << 0;
+        << linearRecord(1) + dataRecords(0x1000, b20) + eofRecord() << b20 << QList<int>{20} << 0 << 0 << QByteArray();
     const QByteArray b40 = pattern(40);
     QTest::newRow("lower-case digits")
-        << (linearRecord(0) + dataRecords(0x200, b40) + eofRecord()).toLower() << b40 << QList<int>{40} << 0 << 0;
+        << (linearRecord(0) + dataRecords(0x200, b40) + eofRecord()).toLower() << b40 << QList<int>{40} << 0 << 0
+        << QByteArray();
     // Each byte at its own offset; the length reaches the highest byte, wherever its record stands.
     const QByteArray a = pattern(16, 1), b = pattern(16, 50), c = pattern(16, 100);
     QTest::newRow("out of order: length covers the highest byte")
         << linearRecord(0) + dataRecord(0, a) + dataRecord(0x20, c) + dataRecord(0x10, b) + eofRecord() << a + b + c
-        << QList<int>{48} << 0 << 0;
+        << QList<int>{48} << 0 << 0 << QByteArray();
     const QByteArray b900 = pattern(900, 5);
     QTest::newRow("out of order across blocks: the last record is not the highest")
         << linearRecord(0) + dataRecord(0, b900.left(16)) + dataRecords(0x258, b900.mid(600))
                + dataRecords(16, b900.mid(16, 584)) + eofRecord()
         << b900
-        << QList<int>{256, 256, 256, 132} << 3 << 3;
+        << QList<int>{256, 256, 256, 132} << 3 << 3 << QByteArray();
     QTest::newRow("records after the end record are read")
-        << linearRecord(0) + dataRecord(0, a) + eofRecord() + dataRecord(0x10, b) << a + b << QList<int>{32} << 0 << 0;
+        << linearRecord(0) + dataRecord(0, a) + eofRecord() + dataRecord(0x10, b) << a + b << QList<int>{32} << 0 << 0
+        << QByteArray();
     QByteArray joined = linearRecord(0) + dataRecord(0, a) + dataRecord(0x10, b) + eofRecord();
     joined.replace("\r\n", "");
     QTest::newRow("no line ends between records")
-        << joined << a + b << QList<int>{32} << 0 << 0;
+        << joined << a + b << QList<int>{32} << 0 << 0 << QByteArray();
     QByteArray mixed = linearRecord(0) + dataRecords(0, b300) + eofRecord();
     mixed.replace(":1", "\n\n:1");
-    QTest::newRow("blank lines, CR LF and LF mixed") << mixed << b300 << QList<int>{256, 44} << 1 << 1;
+    QTest::newRow("blank lines, CR LF and LF mixed") << mixed << b300 << QList<int>{256, 44} << 1 << 1 << QByteArray();
+    // The base is the lowest address, wherever its record stands; the gap is erased flash.
+    const QByteArray erased240(240, char(0xFF));
+    QTest::newRow("out of order: the first record above the second")
+        << linearRecord(0) + dataRecord(0x100, b) + dataRecord(0, a) + eofRecord() << a + erased240 + b
+        << QList<int>{256, 16} << 1 << 1 << QByteArray();
+    QTest::newRow("out of order across an address record")
+        << linearRecord(1) + dataRecord(0, b) + linearRecord(0) + dataRecord(0xFFF0, a) + eofRecord() << a + b
+        << QList<int>{32} << 0 << 0 << QByteArray();
+    // A second load in the same dialog carries nothing of the first.
+    const QByteArray ones(16, char(0x11)), twos(16, char(0x22));
+    QTest::newRow("second load, smaller and sparser: nothing of the first")
+        << linearRecord(0) + dataRecord(0, ones) + dataRecord(0x100, twos) + eofRecord() << ones + erased240 + twos
+        << QList<int>{256, 16} << 1 << 1
+        << linearRecord(0) + dataRecords(0, QByteArray(512, char(0xAA))) + eofRecord();
+    QTest::newRow("second load after one at another base")
+        << linearRecord(0) + dataRecord(0, ones) + dataRecord(0x20, twos) + eofRecord()
+        << ones + QByteArray(16, char(0xFF)) + twos << QList<int>{48} << 0 << 0
+        << linearRecord(2) + dataRecords(0, pattern(300, 9)) + eofRecord();
 }
 
 void BootloaderTest::loadAndFlash()
@@ -205,8 +232,11 @@ void BootloaderTest::loadAndFlash()
     QFETCH(QList<int>, lengths);
     QFETCH(int, progressMax);
     QFETCH(int, progressValue);
+    QFETCH(QByteArray, earlier);
 
     BoxAnswerer user;
+    if (!earlier.isEmpty())
+        QVERIFY(m_dialog->loadHex(writeFile(earlier)));
     const QString path = writeFile(hex);
     QVERIFY(m_dialog->loadHex(path));
     QVERIFY(user.boxes.isEmpty());
@@ -266,12 +296,14 @@ void BootloaderTest::refusedFiles_data()
         << " (bad records)";
     QTest::newRow("huge count") << good + ":FF00000000\r\n" << QStringList{"|Error in HEX file!"} << notAccepted
                                 << " (bad records)";
-    QTest::newRow("data below the base")
-        << linearRecord(0) + dataRecord(0x100, pattern(16)) + dataRecord(0x0F0, pattern(16)) + eofRecord()
-        << QStringList{"Error|HEX file does not fit the firmware image!"} << notAccepted
-        << " (data outside the image)";
+    // The span from the lowest to the highest byte must fit, in either order of the records.
     QTest::newRow("data at offset 200000")
         << linearRecord(0) + dataRecord(0, pattern(16)) + linearRecord(3) + dataRecord(0x0D40, pattern(16))
+        << QStringList{"Error|HEX file does not fit the firmware image!"} << notAccepted
+        << " (data outside the image)";
+    QTest::newRow("data 200000 bytes below the first record")
+        << linearRecord(3) + dataRecord(0x0D30, pattern(17)) + linearRecord(0) + dataRecord(0, pattern(16))
+               + eofRecord()
         << QStringList{"Error|HEX file does not fit the firmware image!"} << notAccepted
         << " (data outside the image)";
     // A file cut short holds sound records only: without its end it is not the whole firmware.
@@ -325,13 +357,79 @@ void BootloaderTest::failedLoadDisablesFlash()
     QVERIFY(!button("pbFlash")->isEnabled());
 }
 
+// Files that are not regular ones are refused at once with one line, and
+// leave nothing to flash: a FIFO would hold the dialog for good, /dev/zero
+// would fill the memory.
+void BootloaderTest::specialFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("/dev/zero") << "zero";
+    QTest::newRow("link to a FIFO") << "fifo-link";
+    QTest::newRow("link to /dev/zero") << "zero-link";
+    QTest::newRow("directory") << "directory";
+}
+
+void BootloaderTest::specialFiles()
+{
+    QFETCH(QString, kind);
+    const QString path = specialFile(m_dir, kind);
+    QVERIFY(!path.isEmpty());
+    BoxAnswerer user;
+    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(64)) + eofRecord())));
+    QVERIFY(button("pbFlash")->isEnabled());
+    m_dialog->findChild<QPlainTextEdit*>("pteLog")->clear();
+
+    LoadWatch watch(3000, [this] { LoadWatch::releaseFifo(m_dir.filePath("pipe.hex")); });
+    m_dialog->loadHex(path);
+    QVERIFY2(watch.stop(), "the load did not return at once");
+    QCOMPARE(logText(), "File not accepted ::" + path + " (not a regular file)");
+    QVERIFY2(user.boxes.isEmpty(), qPrintable(user.boxes.join(", ")));
+    QVERIFY(!button("pbFlash")->isEnabled());
+    QMetaObject::invokeMethod(m_dialog.get(), "slot_pbFlash_clicked");
+    QCOMPARE(m_sim->flashLineCount(), 0);
+}
+
+// "[1] Use default" is offered exactly when a default image is compiled in,
+// and then flashes that image's bytes.
+void BootloaderTest::defaultImage_data()
+{
+    QTest::addColumn<bool>("compiledIn");
+    QTest::newRow("image compiled in") << true;
+    QTest::newRow("no image compiled in") << false;
+}
+
 void BootloaderTest::defaultImage()
 {
+    QFETCH(bool, compiledIn);
+    std::unique_ptr<TestFirmware::Absent> absent;
+    if (!compiledIn) {
+        absent = std::make_unique<TestFirmware::Absent>();
+        m_dialog = std::make_unique<Bootloader>(m_board);
+    }
+    QCOMPARE(QFile::exists(":/project/firmware.hex"), compiledIn);
+    QCOMPARE(button("pbDefault")->isEnabled(), compiledIn);
+
     BoxAnswerer user;
-    button("pbDefault")->click();
-    QVERIFY(user.boxes.isEmpty());
-    QVERIFY(logText().contains("File loaded :::/project/firmware.hex"));
-    QVERIFY(button("pbFlash")->isEnabled());
+    // What a click would do, whether or not the button lets it.
+    QMetaObject::invokeMethod(m_dialog.get(), "slot_pbDefault_clicked");
+    button("pbFlash")->click();
+    QVERIFY2(user.boxes.isEmpty(), qPrintable(user.boxes.join(", ")));
+    if (!compiledIn) {
+        QCOMPARE(logText(), QString());
+        QVERIFY(!button("pbFlash")->isEnabled());
+        QCOMPARE(m_sim->flashLineCount(), 0);
+        return;
+    }
+    QVERIFY(logText().startsWith("File loaded :::/project/firmware.hex"));
+    QVERIFY(logText().contains("Please restart MCU!"));
+    // The image's bytes from the load address, then the end marker.
+    const QList<SimController::FlashBlock> blocks = m_sim->flashBlocks();
+    QCOMPARE(blocks.size(), 3);
+    QCOMPARE(blocks.at(0).address, 0x80050000u);
+    QCOMPARE(blocks.at(1).address, 0x80050100u);
+    QCOMPARE(blocks.at(0).data + blocks.at(1).data, TestFirmware::data());
+    QCOMPARE(m_sim->endMarkerCount(), 1);
 }
 
 void BootloaderTest::flashFaults_data()
@@ -438,12 +536,51 @@ void BootloaderTest::buttonsAndCloseDuringRun()
         QVERIFY2(button(name)->isEnabled(), name);
 }
 
+// "Done!" follows only a controller that answered its reset; otherwise one
+// red line says why.
+void BootloaderTest::restart_data()
+{
+    QTest::addColumn<QString>("controller");
+    QTest::addColumn<QString>("outcome");   // the line after "Restarting..."
+    QTest::addColumn<bool>("red");
+    QTest::addColumn<int>("resets");        // CAN resets the controller saw
+
+    QTest::newRow("controller answers") << "answers" << "Done!" << false << 1;
+    QTest::newRow("no controller connected") << "disconnected" << "Restart failed: no controller is connected"
+                                             << true << 0;
+    QTest::newRow("mock-up link") << "mockup" << "Done!" << false << 0;
+    // Waits out the whole 10 s of the reset.
+    QTest::newRow("controller silent to ENQ") << "silent" << "Restart failed: the controller did not answer"
+                                              << true << 1;
+}
+
 void BootloaderTest::restart()
 {
+    QFETCH(QString, controller);
+    QFETCH(QString, outcome);
+    QFETCH(bool, red);
+    QFETCH(int, resets);
+
+    BoxAnswerer user;
+    if (controller == "disconnected" || controller == "mockup")
+        m_board->disconnectBoard();
+    if (controller == "mockup")
+        QVERIFY(m_board->connectPort("mockup"));
+    if (controller == "silent")
+        m_sim->setAckEnabled(false);
+    QElapsedTimer clock;
+    clock.start();
     button("pbRestart")->click();
-    QCOMPARE(m_sim->resetCount(), 1);
-    QVERIFY(m_sim->enqCount() >= 1);
-    QCOMPARE(logText(), QStringLiteral("Restarting...\nDone!"));
+    const qint64 took = clock.elapsed();
+    QCOMPARE(logText(), "Restarting...\n" + outcome);
+    QCOMPARE(redLinesOf(m_dialog->findChild<QPlainTextEdit*>("pteLog")), red ? QStringList{outcome} : QStringList());
+    QCOMPARE(m_sim->resetCount(), resets);
+    if (resets > 0)
+        QVERIFY(m_sim->enqCount() >= 1);
+    if (controller == "silent")
+        QVERIFY2(took >= 10000, qPrintable(QString::number(took)));
+    else
+        QVERIFY2(took < 3000, qPrintable(QString::number(took)));
     QVERIFY(button("pbRestart")->isEnabled());
 }
 

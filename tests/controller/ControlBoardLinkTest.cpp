@@ -529,13 +529,19 @@ void ControlBoardLinkTest::boardReset()
     connectBoard();
     QElapsedTimer t;
     t.start();
-    m_board->boardReset();
+    QVERIFY(m_board->boardReset());
     QVERIFY(t.elapsed() < 2000);
     QTRY_COMPARE_WITH_TIMEOUT(m_sim->resetCount(), 1, 1000);
     QCOMPARE(m_sim->canCount(), 6);
     QVERIFY(m_log->has("Board reset"));
     // The link goes on afterwards.
     QVERIFY(m_board->set("A", 2));
+    // Without an open port nobody can answer, and nothing is waited for.
+    m_board->disconnectBoard(0);
+    t.restart();
+    QVERIFY(!m_board->boardReset());
+    QVERIFY(t.elapsed() < 1000);
+    QCOMPARE(m_sim->canCount(), 6);
 }
 
 void ControlBoardLinkTest::rawAccess()

@@ -67,7 +67,7 @@ QByteArray noisyFile(std::mt19937& rng, quint16 upper, bool withEnd, std::map<in
     std::uniform_int_distribution<int> any(0, 255);
     std::uniform_int_distribution<int> lineKind(0, 9);
     QList<QByteArray> lines;
-    // The first record starts the image (the "set flash=" dialog takes its base from it).
+    // Offset 0 is the lowest address; its record may stand anywhere in the file.
     int at = 0;
     const int n = 1 + any(rng) % 30;
     for (int i = 0; i < n; ++i) {
@@ -79,7 +79,7 @@ QByteArray noisyFile(std::mt19937& rng, quint16 upper, bool withEnd, std::map<in
         lines << dataRecord(quint16(at), data);
         at += int(data.size()) + (i == 0 ? 0 : gap(rng));
     }
-    std::shuffle(lines.begin() + 1, lines.end(), rng);
+    std::shuffle(lines.begin(), lines.end(), rng);
     lines.prepend(linearRecord(upper));
     if (withEnd)
         lines << eofRecord();

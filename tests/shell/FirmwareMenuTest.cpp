@@ -1,10 +1,11 @@
 // "Update Firmware" in the main window runs the flashing dialog modally with
-// the link check paused: the bundled image goes to the simulated controller,
+// the link check paused: the compiled-in image goes to the simulated controller,
 // the restart resets it, and the link check runs again afterwards. The framed
 // dialog, opened inside the core, finds the shell's answers to what it asks.
 #include <QtTest>
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLocalSocket>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -27,6 +28,7 @@
 #include "support/FakeBootloader.h"
 #include "support/ModalGuard.h"
 #include "support/SimController.h"
+#include "support/TestFirmware.h"
 
 QString g_dir;
 
@@ -45,6 +47,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void updateFirmware();
+    void specialFilePicked_data();
+    void specialFilePicked();
     void framedDialogInCore();
     void shutdownOverDialog_data();
     void shutdownOverDialog();
@@ -109,13 +113,76 @@ void FirmwareMenuTest::updateFirmware()
     QVERIFY(log.contains("File loaded :::/project/firmware.hex"));
     QVERIFY(log.contains("Please restart MCU!"));
     QVERIFY(log.endsWith("Restarting...\nDone!"));
-    // The bundled image's 32 bytes in one short block, then the end marker.
+    // The compiled-in image's 300 bytes in a whole and a short block, then the end marker.
     const QList<SimController::FlashBlock> blocks = m_sim->flashBlocks();
-    QCOMPARE(blocks.size(), 2);
+    QCOMPARE(blocks.size(), 3);
     QCOMPARE(blocks.at(0).address, 0x80050000u);
-    QCOMPARE(blocks.at(0).data.size(), 32);
+    QCOMPARE(blocks.at(1).address, 0x80050100u);
+    QCOMPARE(blocks.at(0).data + blocks.at(1).data, TestFirmware::data());
     QCOMPARE(m_sim->endMarkerCount(), 1);
     QCOMPARE(m_sim->resetCount(), 1);
+    m_core->closeConnection();
+}
+
+// A FIFO or /dev/zero picked in the dialog's file chooser is refused at once
+// with one line, and leaves nothing to flash.
+void FirmwareMenuTest::specialFilePicked_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("/dev/zero") << "zero";
+    QTest::newRow("link to a FIFO") << "fifo-link";
+    QTest::newRow("link to /dev/zero") << "zero-link";
+}
+
+void FirmwareMenuTest::specialFilePicked()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = specialFile(dir, kind);
+    QVERIFY(!path.isEmpty());
+    QVERIFY(m_core->openPort(QStringLiteral("COM3")));
+    m_sim->clearFlash();
+
+    // The file chooser runs inside the dialog's Load button: a second user answers it.
+    bool picked = false;
+    ModalAnswerer chooser([&](QWidget* modal) {
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        if (!files)
+            return false;
+        files->selectFile(path);
+        static_cast<QDialog*>(files)->accept();
+        picked = true;
+        return true;
+    });
+    QStringList boxes;
+    QString log;
+    bool flashEnabled = true;
+    ModalAnswerer user([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes << box->text();
+            return pressBoxButton(modal, QMessageBox::Ok);
+        }
+        auto* dialog = qobject_cast<Bootloader*>(modal);
+        if (!dialog)
+            return false;
+        dialog->findChild<QPushButton*>("pbLoadHex")->click();
+        log = dialog->findChild<QPlainTextEdit*>("pteLog")->toPlainText();
+        flashEnabled = dialog->findChild<QPushButton*>("pbFlash")->isEnabled();
+        dialog->close();
+        return true;
+    });
+    user.setRepeat(true);
+    LoadWatch watch(20000, [&] { LoadWatch::releaseFifo(dir.filePath("pipe.hex")); });
+    m_core->mainWindow()->firmwareAction()->trigger();
+    QVERIFY2(watch.stop(), "the load did not return at once");
+
+    QVERIFY(picked);
+    QCOMPARE(log, "File not accepted ::" + path + " (not a regular file)");
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(", ")));
+    QVERIFY(!flashEnabled);
+    QCOMPARE(m_sim->flashLineCount(), 0);
     m_core->closeConnection();
 }
 

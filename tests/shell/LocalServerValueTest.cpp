@@ -227,24 +227,18 @@ void LocalServerValueTest::compiledResources()
     // The compiled font is the one the watermark is drawn in.
     QCOMPARE(QFontDatabase::applicationFontFamilies(font), QStringList{ApplicationFonts::watermarkFamily});
 
-    // The bundled controller image is well-formed Intel HEX, closed by its end record.
-    QFile hex(QStringLiteral(":/project/firmware.hex"));
-    QVERIFY(hex.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = hex.readAll().trimmed().split('\n');
-    QVERIFY(lines.size() >= 2);
-    for (const QByteArray& line : lines) {
-        QVERIFY(line.startsWith(':'));
-        const QByteArray bytes = QByteArray::fromHex(line.mid(1));
-        QCOMPARE(bytes.size(), 5 + int(quint8(bytes.at(0))));
-        quint8 sum = 0;
-        for (char b : bytes)
-            sum = quint8(sum + quint8(b));
-        QCOMPARE(sum, quint8(0));
+    // No controller firmware ships: the dialogs offer a default image only
+    // when a build compiles one in.
+    QVERIFY(!QFile::exists(QStringLiteral(":/project/firmware.hex")));
+    // Each program's change list is compiled in and names that program alone.
+    for (const ProgramProfile& program : {ProgramProfile::kdr3318(), ProgramProfile::kdr3317b()}) {
+        QFile changes(program.changeList);
+        QVERIFY2(changes.open(QIODevice::ReadOnly), qPrintable(program.changeList));
+        const QByteArray text = changes.readAll();
+        QVERIFY(text.startsWith(program.name.toLatin1() + " - changes"));
+        const QString other = program.name == QLatin1String("KDR3318") ? "KDR3317B" : "KDR3318";
+        QVERIFY2(!text.contains(other.toLatin1()), qPrintable(program.name));
     }
-    QCOMPARE(lines.last(), QByteArray(":00000001FF"));
-    QFile changes(QStringLiteral(":/project/changes.txt"));
-    QVERIFY(changes.open(QIODevice::ReadOnly));
-    QVERIFY(changes.readAll().startsWith("KDR3318"));
 }
 
 QTEST_MAIN(LocalServerValueTest)

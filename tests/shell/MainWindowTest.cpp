@@ -823,9 +823,12 @@ void MainWindowTest::aboutBox()
     QCOMPARE(labels.size(), 2);
     QVERIFY(labels.at(0).startsWith("<p>PROJECT:<b>KDR3318</b></p><p>VERSION<b> 00.0002</b> from:<b>Mon Jun 19 11:34:32 2018</b></p><p>COMPILATION:<font color=blue> "));
     QCOMPARE(labels.at(1), QString("Pipe:%1").arg(LocalServer::instance()->pipeName()));
+    // The first program's own change list.
     QFile resource(":/project/changes.txt");
     QVERIFY(resource.open(QIODevice::ReadOnly));
     QCOMPARE(changes, QString::fromLatin1(resource.readAll()));
+    QVERIFY(changes.startsWith("KDR3318 - changes\n"));
+    QVERIFY(!changes.contains("KDR3317B"));
     QCOMPARE(editSize, QSize(400, 500));
 
     // The pipe server listens again after its restart.

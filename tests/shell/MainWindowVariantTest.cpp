@@ -1,6 +1,11 @@
 // The main window as the second program builds it: its state file name, no
 // rule that keeps a board window open, and the "Never sleep" entry.
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTextEdit>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -34,6 +39,7 @@ class MainWindowVariantTest : public QObject
 private slots:
     void initTestCase();
     void neverSleepEntry();
+    void aboutBoxShowsItsOwnChanges();
     void boardWindowFollowsItsLine_data();
     void boardWindowFollowsItsLine();
     void saveWritesTheProgramsFile();
@@ -75,6 +81,36 @@ void MainWindowVariantTest::neverSleepEntry()
     QVERIFY(neverSleep->isChecked());
     neverSleep->trigger();
     QVERIFY(!neverSleep->isChecked());
+}
+
+void MainWindowVariantTest::aboutBoxShowsItsOwnChanges()
+{
+    QAction* about = window->serviceMenu()->actions().first();
+    QCOMPARE(about->text(), QString("About"));
+    QString project;
+    QString changes;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box || box->windowTitle() != "About")
+            return;
+        timer.stop();
+        if (auto* label = box->findChild<QLabel*>())
+            project = label->text();
+        if (auto* edit = box->findChild<QTextEdit*>())
+            changes = edit->toPlainText();
+        box->close();
+    });
+    timer.start(20);
+    about->trigger();
+    QVERIFY(project.startsWith("<p>PROJECT:<b>KDR3317B</b></p>"));
+    // The second program's change list, not the first one's.
+    QFile resource(":/project/kdr3317b/changes.txt");
+    QVERIFY(resource.open(QIODevice::ReadOnly));
+    QCOMPARE(changes, QString::fromLatin1(resource.readAll()));
+    QVERIFY(changes.startsWith("KDR3317B - changes\n"));
+    QVERIFY(!changes.contains("KDR3318"));
+    QVERIFY(changes.contains("Labrig"));
 }
 
 void MainWindowVariantTest::boardWindowFollowsItsLine_data()
