@@ -1,10 +1,8 @@
 #include "shell/LocalServer.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QInputDialog>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -19,6 +17,7 @@
 #include <unistd.h>
 
 #include "controller/RequestGate.h"
+#include "platform/RuntimeDirectory.h"
 #include "shell/Globals.h"
 #include "shell/Logs.h"
 #include "shell/MainApp.h"
@@ -157,10 +156,12 @@ QString LocalServer::checkPipeName(const QString& name)
         refuseName(name);
         return QString();
     }
-    // The user's runtime directory when there is one (per user), else the
-    // temporary directory.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString dir = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
+    QString why;
+    const QString dir = RuntimeDirectory::path(&why);
+    if (dir.isEmpty()) {
+        failureBox(why);
+        return QString();
+    }
     QString wanted = name;
     while (serverAnswers(socketPathIn(dir, wanted))) {
         QMessageBox box(QMessageBox::NoIcon, QString(),

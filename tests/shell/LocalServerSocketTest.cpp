@@ -6,6 +6,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -90,6 +91,12 @@ bool makeStaleSocket(const QString& path)
     return ok;
 }
 
+QString userName()
+{
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(::geteuid());
+}
+
 // Answers every message box as a user would, keeping "title|text" of each:
 // Yes where there is one (go on with another name), else Ok.
 struct BoxRecorder
@@ -138,6 +145,8 @@ private slots:
     void startNameIsPlain();
     void typedPipeNameIsPlain_data();
     void typedPipeNameIsPlain();
+    void runtimeDirectoryMustBePrivate_data();
+    void runtimeDirectoryMustBePrivate();
     void nestedShutdownWaitsForOuterRequest();   // last: ends the core
 
 private:
@@ -605,6 +614,102 @@ void LocalServerSocketTest::typedPipeNameIsPlain()
     QStringList inRun = QDir(run).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     inRun.sort();
     QCOMPARE(inRun, (QStringList{QStringLiteral("KDR3318"), QStringLiteral("Other"), QStringLiteral("a")}));
+    QCOMPARE(client({QStringLiteral("c1"), QStringLiteral("s1:") + hex("get\tBoard.A\n"), QStringLiteral("r1:300")}),
+             QStringList{QStringLiteral("r1:") + hex("i5")});
+}
+
+void LocalServerSocketTest::runtimeDirectoryMustBePrivate_data()
+{
+    // The runtime directory as it is found, and what is already at the place
+    // of the per-user directory under the temporary directory.
+    QTest::addColumn<uint>("owner");      // 0: this user
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("fallback");   // "", "private", "foreign", "open", "link", "file"
+    QTest::addColumn<QString>("used");       // "runtime", "fallback" or "none"
+
+    QTest::newRow("own, 0700") << 0u << 0700 << "" << "runtime";
+    QTest::newRow("own, 0755") << 0u << 0755 << "" << "runtime";
+    QTest::newRow("another user's, 0700") << 65534u << 0700 << "" << "fallback";
+    QTest::newRow("another user's, 0777") << 65534u << 0777 << "" << "fallback";
+    QTest::newRow("own, 0777") << 0u << 0777 << "" << "fallback";
+    QTest::newRow("own, group may write") << 0u << 0770 << "" << "fallback";
+    QTest::newRow("own, sticky and open") << 0u << 01777 << "" << "fallback";
+    QTest::newRow("fallback made before") << 65534u << 0777 << "private" << "fallback";
+    QTest::newRow("fallback planted by another user") << 65534u << 0777 << "foreign" << "none";
+    QTest::newRow("fallback open to others") << 65534u << 0777 << "open" << "none";
+    QTest::newRow("fallback a link to a private folder") << 65534u << 0777 << "link" << "none";
+    QTest::newRow("fallback a regular file") << 65534u << 0777 << "file" << "none";
+}
+
+void LocalServerSocketTest::runtimeDirectoryMustBePrivate()
+{
+    QFETCH(uint, owner);
+    QFETCH(int, mode);
+    QFETCH(QString, fallback);
+    QFETCH(QString, used);
+    if ((owner != 0 || fallback == QLatin1String("foreign")) && ::geteuid() != 0)
+        QSKIP("only the superuser gives a folder to another user");
+    const uid_t me = ::geteuid();
+    const uid_t other = owner == 0 ? me : uid_t(owner);
+
+    const QString runtime = g_dir + QStringLiteral("/xdg");
+    const QString spare = QDir::tempPath() + QStringLiteral("/runtime-") + userName();
+    const QString mine = g_dir + QStringLiteral("/mine");
+    m_planted << runtime << spare << mine;
+    QVERIFY(QDir().mkdir(runtime));
+    QCOMPARE(::chown(QFile::encodeName(runtime).constData(), other, gid_t(-1)), 0);
+    QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), mode_t(mode)), 0);
+    if (fallback == QLatin1String("private") || fallback == QLatin1String("foreign") ||
+        fallback == QLatin1String("open")) {
+        QVERIFY(QDir().mkdir(spare));
+        QCOMPARE(::chmod(QFile::encodeName(spare).constData(), fallback == QLatin1String("open") ? 0777 : 0700), 0);
+        if (fallback == QLatin1String("foreign"))
+            QCOMPARE(::chown(QFile::encodeName(spare).constData(), 65534, gid_t(-1)), 0);
+    } else if (fallback == QLatin1String("link")) {
+        QVERIFY(QDir().mkdir(mine));
+        QVERIFY(QFile::setPermissions(mine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QFile::link(mine, spare));
+    } else if (fallback == QLatin1String("file")) {
+        writeFile(spare, "not a folder\n");
+    }
+    const QString spareBefore = describe(spare) + QLatin1Char(';') + describe(mine);
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+
+    LocalServer* server = LocalServer::instance();
+    server->shutdown();
+    BoxRecorder recorder;
+    const bool listens = server->setName(QStringLiteral("KDR3318"));
+
+    if (used == QLatin1String("runtime")) {
+        QVERIFY(listens);
+        QCOMPARE(server->pipeName(), runtime + QStringLiteral("/KDR3318"));
+    } else {
+        // Nothing was put where another user could replace it.
+        QCOMPARE(QDir(runtime).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                 QStringList());
+    }
+    if (used == QLatin1String("fallback")) {
+        QVERIFY(listens);
+        QCOMPARE(server->pipeName(), spare + QStringLiteral("/KDR3318"));
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(spare).constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_uid, me);
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
+    }
+    if (used == QLatin1String("none")) {
+        // The server cannot start and says why; what was found stays.
+        QVERIFY(!listens);
+        QVERIFY(!server->isListening());
+        QCOMPARE(server->pipeName(), QString());
+        QCOMPARE(recorder.boxes.size(), 1);
+        QVERIFY2(recorder.boxes.at(0).startsWith(QStringLiteral("Local server failed|Unable to start interprocess server: \n")),
+                 qPrintable(recorder.boxes.at(0)));
+        QVERIFY2(recorder.boxes.at(0).contains(spare), qPrintable(recorder.boxes.at(0)));
+        QCOMPARE(describe(spare) + QLatin1Char(';') + describe(mine), spareBefore);
+        return;
+    }
+    QCOMPARE(recorder.boxes, QStringList());
     QCOMPARE(client({QStringLiteral("c1"), QStringLiteral("s1:") + hex("get\tBoard.A\n"), QStringLiteral("r1:300")}),
              QStringList{QStringLiteral("r1:") + hex("i5")});
 }
