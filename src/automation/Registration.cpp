@@ -123,7 +123,11 @@ int Registration::execute(const QString& programPath) const
     }
     case UnregServer: {
         const QString path = serviceFilePath();
-        if (QFile::exists(path) && !QFile::remove(path)) {
+        // Whatever has the file's name goes, a link as it is (its target
+        // stays), also a link that names nothing: a test that follows the
+        // link would miss it, and the service would come back with its target.
+        const QFileInfo entry(path);
+        if ((entry.exists() || entry.isSymLink()) && !QFile::remove(path)) {
             complain(QStringLiteral("Cannot remove %1").arg(path));
             return 1;
         }

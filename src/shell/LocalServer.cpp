@@ -1,10 +1,8 @@
 #include "shell/LocalServer.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QInputDialog>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -12,43 +10,99 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "controller/RequestGate.h"
+#include "platform/RuntimeDirectory.h"
 #include "shell/Globals.h"
 #include "shell/Logs.h"
 #include "shell/MainApp.h"
 
 namespace {
 
-// Where the socket of a plain name lives: the user's runtime directory when
-// there is one (per user, mode 0700, so two users never meet), else the
-// temporary directory.
-QString socketPathFor(const QString& serverName)
+// A pipe name names a socket in the runtime directory and nothing else: no
+// folder below it, no way out of it.
+bool isPlainName(const QString& name)
 {
-    if (QDir::isAbsolutePath(serverName))
-        return serverName;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    QString dir = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
-    if (!dir.endsWith(QLatin1Char('/')))
-        dir += QLatin1Char('/');
-    return dir + serverName;
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
-// A server answers on that name. A socket file nobody answers is stale and is
-// removed, so that listening on the name can work.
-bool serverAnswers(const QString& serverName)
+QString socketPathIn(const QString& dir, const QString& name)
 {
-    const QString path = socketPathFor(serverName);
+    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
+}
+
+// A server answers on that socket path.
+bool serverAnswers(const QString& path)
+{
     QLocalSocket probe;
     probe.connectToServer(path);
     if (probe.waitForConnected(500)) {
-        probe.disconnectFromServer();
+        probe.abort();
         return true;
     }
-    if (QFile::exists(path))
-        QLocalServer::removeServer(path);
     return false;
+}
+
+QString kindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return QStringLiteral("a regular file");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a directory");
+    if (S_ISLNK(mode))
+        return QStringLiteral("a symbolic link");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    return QStringLiteral("a special file");
+}
+
+// Listening puts the new socket in place by renaming it over whatever bears
+// the name, so the path is made free first: nothing there is fine, and a
+// socket that no program answers (left by a program that ended without
+// closing it) is removed. Anything else stays as it is, and *why says what is
+// in the way.
+bool clearSocketPath(const QString& path, QString* why)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return true;
+        *why = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+        return false;
+    }
+    if (!S_ISSOCK(st.st_mode)) {
+        *why = QStringLiteral("%1 is %2, not a socket; it is left as it is").arg(path, kindOf(st.st_mode));
+        return false;
+    }
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    if (probe.waitForConnected(500)) {
+        probe.abort();
+        *why = QStringLiteral("%1 is in use by another program; it is left as it is").arg(path);
+        return false;
+    }
+    // Only a refused connection says that nobody listens; a socket that could
+    // not be reached for another reason may still be someone's.
+    if (probe.error() != QLocalSocket::ConnectionRefusedError) {
+        *why = QStringLiteral("%1: %2; it is left as it is").arg(path, probe.errorString());
+        return false;
+    }
+    if (::unlink(native.constData()) != 0 && errno != ENOENT) {
+        const int error = errno;
+        *why = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+        return false;
+    }
+    return true;
 }
 
 QString textUpToNul(const QByteArray& bytes)
@@ -98,8 +152,18 @@ bool LocalServer::setName(const QString& name)
 
 QString LocalServer::checkPipeName(const QString& name)
 {
+    if (!isPlainName(name)) {
+        refuseName(name);
+        return QString();
+    }
+    QString why;
+    const QString dir = RuntimeDirectory::path(&why);
+    if (dir.isEmpty()) {
+        failureBox(why);
+        return QString();
+    }
     QString wanted = name;
-    while (serverAnswers(wanted)) {
+    while (serverAnswers(socketPathIn(dir, wanted))) {
         QMessageBox box(QMessageBox::NoIcon, QString(),
                         QStringLiteral("Pipe is already used by another software\nUse another pipename?(Yes)"),
                         QMessageBox::Yes | QMessageBox::Close);
@@ -108,29 +172,56 @@ QString LocalServer::checkPipeName(const QString& name)
         bool ok = false;
         const QString other = QInputDialog::getText(nullptr, QString(), QStringLiteral("Pipename"),
                                                     QLineEdit::Normal, QString(), &ok);
-        if (ok && !other.isEmpty())
+        if (!ok || other.isEmpty())
+            continue;
+        // A name that is not plain is refused and the question comes again,
+        // as for no name.
+        if (!isPlainName(other))
+            refuseName(other);
+        else
             wanted = other;
     }
-    return socketPathFor(wanted);
+    return socketPathIn(dir, wanted);
 }
 
-bool LocalServer::listenOnPipe()
+void LocalServer::refuseName(const QString& name)
 {
-    // A socket file left by a program that ended without closing it would
-    // make listening fail; a live server keeps its socket.
-    serverAnswers(m_pipeName);
+    const QString text = QStringLiteral("Pipe name \"%1\" refused: a pipe name is a plain name, "
+                                        "without \"/\" and not \".\" or \"..\"")
+                             .arg(name);
+    qWarning().noquote() << text;
+    emit log(4, text);
+}
+
+void LocalServer::failureBox(const QString& reason)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Local server failed"),
+                    QStringLiteral("Unable to start interprocess server: \n%1.").arg(reason), QMessageBox::Ok);
+    box.exec();
+}
+
+bool LocalServer::listenOnPipe(QString* why)
+{
+    if (!clearSocketPath(m_pipeName, why)) {
+        qWarning().noquote() << "LocalServer: not listening:" << *why;
+        return false;
+    }
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    return m_server->listen(m_pipeName);
+    if (m_server->listen(m_pipeName))
+        return true;
+    *why = m_server->errorString();
+    return false;
 }
 
 bool LocalServer::start()
 {
+    QString why;
     if (m_server) {
         if (m_server->isListening())
             return false;
         if (m_pipeName.isEmpty())
             return false;
-        const bool ok = listenOnPipe();
+        const bool ok = listenOnPipe(&why);
         if (ok)
             m_server->setMaxPendingConnections(1);
         return ok;
@@ -140,14 +231,11 @@ bool LocalServer::start()
     connect(m_server, &QLocalServer::newConnection, this, &LocalServer::processConnection);
     if (m_pipeName.isEmpty())
         return false;
-    if (listenOnPipe()) {
+    if (listenOnPipe(&why)) {
         m_server->setMaxPendingConnections(1);
         return true;
     }
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Local server failed"),
-                    QStringLiteral("Unable to start interprocess server: \n%1.").arg(m_server->errorString()),
-                    QMessageBox::Ok);
-    box.exec();
+    failureBox(why);
     return false;
 }
 

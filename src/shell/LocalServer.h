@@ -20,7 +20,11 @@ public:
     // Pipe name := checkPipeName(name); then start().
     bool setName(const QString& name);
     // The full path of a free socket of the wanted name (asking the user for
-    // another name while one is in use), or an empty text when declined.
+    // another name while one is in use), or an empty text when declined. A
+    // pipe name is a plain name (no "/", not "." or ".."), never a path: a
+    // typed one that is not is refused with a log line and the question comes
+    // again; a wanted one that is not is refused with a log line and gives an
+    // empty text.
     QString checkPipeName(const QString& name);
     bool start();
     void shutdown();
@@ -44,7 +48,12 @@ private slots:
 private:
     LocalServer();
     void serve(QLocalSocket* socket);
-    bool listenOnPipe();
+    // Listens on the stored path, which is first cleared of a stale socket;
+    // anything else there is left alone. *why says why it failed.
+    bool listenOnPipe(QString* why);
+    void refuseName(const QString& name);
+    // The box of a server that cannot start, with the reason.
+    static void failureBox(const QString& reason);
 
     QLocalServer* m_server = nullptr;
     // Connections taken while a request was in flight, in arrival order.

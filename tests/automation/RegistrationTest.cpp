@@ -21,6 +21,10 @@ private slots:
     void initTestCase();
     void registerAndUnregister_data();
     void registerAndUnregister();
+    void registerOverALink_data();
+    void registerOverALink();
+    void unregisterWhatIsThere_data();
+    void unregisterWhatIsThere();
     void defaultDataHome();
     void unwritableDataHome_data();
     void unwritableDataHome();
@@ -101,6 +105,85 @@ void RegistrationTest::registerAndUnregister()
     QVERIFY(!QFile::exists(file));
     // Nothing to remove is no failure.
     QCOMPARE(runProgram({unreg}, data.path()), 0);
+}
+
+void RegistrationTest::registerOverALink_data()
+{
+    // A user who keeps the activation file elsewhere and links it in: the
+    // file the link names is written, and the link stays.
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("a link to a file") << true;
+    QTest::newRow("a link to nowhere") << false;
+}
+
+void RegistrationTest::registerOverALink()
+{
+    QFETCH(bool, targetExists);
+    QTemporaryDir data;
+    const QString folder = data.path() + QStringLiteral("/dbus-1/services");
+    const QString file = folder + QStringLiteral("/KDR3317B.Labrig.service");
+    const QString target = data.path() + QStringLiteral("/kept.service");
+    QVERIFY(QDir().mkpath(folder));
+    if (targetExists) {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old\n");
+    }
+    QVERIFY(QFile::link(target, file));
+    QCOMPARE(runProgram({"-regserver"}, data.path()), 0);
+    QVERIFY(QFileInfo(file).isSymLink());
+    QFile service(file);
+    QVERIFY(service.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(service.readAll()),
+             QStringLiteral("[D-BUS Service]\nName=KDR3317B.Labrig\nExec=%1 -activex\n")
+                 .arg(QFileInfo(exe).absoluteFilePath()));
+}
+
+void RegistrationTest::unregisterWhatIsThere_data()
+{
+    // What is at the activation file's path before "-unregserver".
+    QTest::addColumn<QString>("there");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("nothing") << "nothing" << 0;
+    QTest::newRow("the file") << "file" << 0;
+    QTest::newRow("a link to nowhere") << "dangling link" << 0;
+    QTest::newRow("a link to a file") << "link" << 0;
+    QTest::newRow("a directory") << "directory" << 1;
+}
+
+void RegistrationTest::unregisterWhatIsThere()
+{
+    QFETCH(QString, there);
+    QFETCH(int, exitCode);
+    QTemporaryDir data;
+    const QString folder = data.path() + QStringLiteral("/dbus-1/services");
+    const QString file = folder + QStringLiteral("/KDR3317B.Labrig.service");
+    const QString target = data.path() + QStringLiteral("/elsewhere.service");
+    QVERIFY(QDir().mkpath(folder));
+    if (there == QLatin1String("file") || there == QLatin1String("link")) {
+        QFile out(there == QLatin1String("file") ? file : target);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("[D-BUS Service]\n");
+    }
+    if (there == QLatin1String("link") || there == QLatin1String("dangling link"))
+        QVERIFY(QFile::link(target, file));
+    if (there == QLatin1String("directory"))
+        QVERIFY(QDir().mkdir(file));
+
+    QByteArray errors;
+    QCOMPARE(runProgram({"-unregserver"}, data.path(), &errors), exitCode);
+    if (exitCode == 0) {
+        // Gone, the link itself included.
+        QVERIFY(!QFileInfo(file).exists());
+        QVERIFY(!QFileInfo(file).isSymLink());
+        QVERIFY(errors.isEmpty());
+    } else {
+        QVERIFY(QFileInfo(file).isDir());
+        QVERIFY2(errors.contains(file.toUtf8()), errors.constData());
+    }
+    // What a link named is not the program's to remove.
+    if (there == QLatin1String("link"))
+        QVERIFY(QFileInfo(target).isFile());
 }
 
 void RegistrationTest::defaultDataHome()

@@ -2,8 +2,15 @@
 // (python3, AF_UNIX) against the running core with stand-in chip windows.
 #include <QtTest>
 
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "CoreTestSupport.h"
 #include "shell/Application.h"
@@ -22,6 +29,93 @@ int openDescriptors()
 {
     return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
 }
+
+QString home()
+{
+    return g_dir + QStringLiteral("/KDR3318");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+// What is at a path, byte for byte: its kind, a link's target, a file's bytes,
+// a directory's entries with theirs.
+QString describe(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return QStringLiteral("link to %1 (%2)").arg(info.symLinkTarget(), describe(info.symLinkTarget()));
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("nothing");
+    const QString owner = QStringLiteral(" uid %1 mode %2").arg(st.st_uid).arg(st.st_mode & 07777, 0, 8);
+    if (S_ISDIR(st.st_mode)) {
+        QStringList entries;
+        const QStringList names = QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QString& name : names)
+            entries << name + QLatin1Char('=') + describe(path + QLatin1Char('/') + name);
+        return QStringLiteral("directory") + owner + QStringLiteral(" [") + entries.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
+    if (S_ISREG(st.st_mode)) {
+        QFile file(path);
+        return QStringLiteral("file") + owner + QLatin1Char(' ') +
+               (file.open(QIODevice::ReadOnly) ? hex(file.readAll()) : QStringLiteral("unreadable"));
+    }
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("socket") + owner;
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("fifo") + owner;
+    return QStringLiteral("other") + owner;
+}
+
+// A socket file nobody listens on, as a program that ended abnormally leaves it.
+bool makeStaleSocket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray p = QFile::encodeName(path);
+    if (p.size() >= int(sizeof(addr.sun_path))) {
+        ::close(fd);
+        return false;
+    }
+    memcpy(addr.sun_path, p.constData(), p.size());
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    ::close(fd);
+    return ok;
+}
+
+QString userName()
+{
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(::geteuid());
+}
+
+// Answers every message box as a user would, keeping "title|text" of each:
+// Yes where there is one (go on with another name), else Ok.
+struct BoxRecorder
+{
+    QStringList boxes;
+    ModalAnswerer answerer{[this](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return false;
+        boxes << box->windowTitle() + QLatin1Char('|') + box->text();
+        return pressBoxButton(modal, QMessageBox::Yes) || pressBoxButton(modal, QMessageBox::Ok);
+    }};
+    BoxRecorder() { answerer.setRepeat(true); }
+};
+
+QString failedBox(const QString& reason)
+{
+    return QStringLiteral("Local server failed|Unable to start interprocess server: \n%1.").arg(reason);
+}
 } // namespace
 
 class LocalServerSocketTest : public QObject
@@ -30,6 +124,7 @@ class LocalServerSocketTest : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void exchange_data();
     void exchange();
     void typedValuesReachTheApplet_data();
@@ -44,6 +139,14 @@ private slots:
     void manyConnectionsLeaveNothingBehind();
     void queuedClientThatLeft_data();
     void queuedClientThatLeft();
+    void socketPathInTheWay_data();
+    void socketPathInTheWay();
+    void startNameIsPlain_data();
+    void startNameIsPlain();
+    void typedPipeNameIsPlain_data();
+    void typedPipeNameIsPlain();
+    void runtimeDirectoryMustBePrivate_data();
+    void runtimeDirectoryMustBePrivate();
     void nestedShutdownWaitsForOuterRequest();   // last: ends the core
 
 private:
@@ -52,6 +155,7 @@ private:
     StandInApplet* m_spi = nullptr;
     StandInApplet* m_board = nullptr;
     MainApp* m_core = nullptr;
+    QStringList m_planted;   // removed after each test
 };
 
 QStringList LocalServerSocketTest::client(const QStringList& steps, int timeoutMs)
@@ -100,6 +204,28 @@ void LocalServerSocketTest::init()
     m_board->stopOnNested = false;
     if (!m_core->isConnected())
         QVERIFY(m_core->openPort(QStringLiteral("mockup")));
+}
+
+void LocalServerSocketTest::cleanup()
+{
+    // A test that moved the server or planted files puts everything back, so
+    // that the next one finds the server listening at its usual place.
+    qputenv("XDG_RUNTIME_DIR", g_dir.toLocal8Bit());
+    LocalServer* server = LocalServer::instance();
+    const bool moved = !m_planted.isEmpty() || !server->isListening() || server->pipeName() != home();
+    if (!moved || m_core->isShutDown())
+        return;
+    server->shutdown();
+    for (const QString& path : std::as_const(m_planted)) {
+        const QFileInfo info(path);
+        if (info.isDir() && !info.isSymLink())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
+    m_planted.clear();
+    QVERIFY(server->setName(QStringLiteral("KDR3318")));
+    QCOMPARE(server->pipeName(), home());
 }
 
 void LocalServerSocketTest::exchange_data()
@@ -311,6 +437,281 @@ void LocalServerSocketTest::queuedClientThatLeft()
     QCOMPARE(out.value(0), QStringLiteral("r1:") + hex("swaited"));
     QCOMPARE(out.value(1), QStringLiteral("r3:") + hex(seenAfter));
     QCOMPARE(m_board->setCount, sets);
+}
+
+void LocalServerSocketTest::socketPathInTheWay_data()
+{
+    // What is at the socket's path when the server starts again (as after a
+    // suspend): only a socket nobody answers may be replaced.
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<QString>("reason");   // empty: the server listens
+    QTest::newRow("a regular file") << "file" << "%1 is a regular file, not a socket; it is left as it is";
+    QTest::newRow("a directory") << "directory" << "%1 is a directory, not a socket; it is left as it is";
+    QTest::newRow("a link to a file") << "link" << "%1 is a symbolic link, not a socket; it is left as it is";
+    QTest::newRow("a link to nowhere") << "dangling link"
+                                       << "%1 is a symbolic link, not a socket; it is left as it is";
+    QTest::newRow("a FIFO") << "fifo" << "%1 is a FIFO, not a socket; it is left as it is";
+    QTest::newRow("a socket another program answers")
+        << "live socket" << "%1 is in use by another program; it is left as it is";
+    QTest::newRow("a stale socket") << "stale socket" << QString();
+}
+
+void LocalServerSocketTest::socketPathInTheWay()
+{
+    QFETCH(QString, planted);
+    QFETCH(QString, reason);
+    LocalServer* server = LocalServer::instance();
+    const QString path = server->pipeName();
+    QCOMPARE(path, home());
+    server->shutdown();
+    QCOMPARE(describe(path), QStringLiteral("nothing"));
+    const QString target = g_dir + QStringLiteral("/notes.txt");
+    m_planted << path << target;
+
+    QLocalServer occupant;
+    if (planted == QLatin1String("file")) {
+        writeFile(path, "the user's notes\n");
+    } else if (planted == QLatin1String("directory")) {
+        QVERIFY(QDir().mkdir(path));
+        writeFile(path + QStringLiteral("/inside.txt"), "kept\n");
+    } else if (planted == QLatin1String("link")) {
+        writeFile(target, "the user's notes\n");
+        QVERIFY(QFile::link(target, path));
+    } else if (planted == QLatin1String("dangling link")) {
+        QVERIFY(QFile::link(target, path));
+    } else if (planted == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (planted == QLatin1String("live socket")) {
+        QVERIFY(occupant.listen(path));
+    } else {
+        QVERIFY(makeStaleSocket(path));
+    }
+    const QString before = describe(path) + QLatin1Char(';') + describe(target);
+
+    BoxRecorder recorder;
+    const bool listens = server->start();
+    if (reason.isEmpty()) {
+        QVERIFY(listens);
+        QCOMPARE(recorder.boxes, QStringList());
+        QCOMPARE(client({QStringLiteral("c1"), QStringLiteral("s1:") + hex("get\tBoard.A\n"), QStringLiteral("r1:300")}),
+                 QStringList{QStringLiteral("r1:") + hex("i5")});
+        return;
+    }
+    // Said in the box of a server that cannot start; the path left as it was.
+    QVERIFY(!listens);
+    QVERIFY(!server->isListening());
+    QCOMPARE(recorder.boxes, QStringList{failedBox(reason.arg(path))});
+    QCOMPARE(describe(path) + QLatin1Char(';') + describe(target), before);
+    if (planted == QLatin1String("live socket")) {
+        // Its clients still reach it.
+        QLocalSocket probe;
+        probe.connectToServer(path);
+        QVERIFY(probe.waitForConnected(2000));
+        QVERIFY(occupant.waitForNewConnection(2000));
+    }
+}
+
+void LocalServerSocketTest::startNameIsPlain_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("up and out") << "../notes.txt";
+    QTest::newRow("absolute path") << "<dir>/notes.txt";
+    QTest::newRow("dot") << ".";
+    QTest::newRow("empty") << "";
+}
+
+void LocalServerSocketTest::startNameIsPlain()
+{
+    // The name the program starts with is held to the same rule as a typed
+    // one: refused with a line, no question, nothing touched.
+    QFETCH(QString, name);
+    name.replace(QStringLiteral("<dir>"), g_dir);
+    const QString run = g_dir + QStringLiteral("/run");
+    const QString notes = g_dir + QStringLiteral("/notes.txt");
+    m_planted << run << notes;
+    QVERIFY(QDir().mkpath(run));
+    QVERIFY(QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    writeFile(notes, "the user's notes\n");
+    const QString before = describe(notes);
+    qputenv("XDG_RUNTIME_DIR", run.toLocal8Bit());
+
+    LocalServer* server = LocalServer::instance();
+    server->shutdown();
+    BoxRecorder recorder;
+    QSignalSpy lines(server, &LocalServer::log);
+    QVERIFY(!server->setName(name));
+    QVERIFY(!server->isListening());
+    QCOMPARE(server->pipeName(), QString());
+    QCOMPARE(recorder.boxes, QStringList());
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.at(0).at(0).toInt(), 4);
+    QVERIFY2(lines.at(0).at(1).toString().startsWith(QStringLiteral("Pipe name \"%1\" refused").arg(name)),
+             qPrintable(lines.at(0).at(1).toString()));
+    QCOMPARE(describe(notes), before);
+    QCOMPARE(QDir(run).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), QStringList());
+}
+
+void LocalServerSocketTest::typedPipeNameIsPlain_data()
+{
+    // Typed at "Use another pipename?" while the program's name is in use.
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("up and out") << "../notes.txt";
+    QTest::newRow("absolute path") << "<dir>/notes.txt";
+    QTest::newRow("into a folder") << "a/b";
+    QTest::newRow("dot") << ".";
+    QTest::newRow("dot dot") << "..";
+}
+
+void LocalServerSocketTest::typedPipeNameIsPlain()
+{
+    QFETCH(QString, typed);
+    typed.replace(QStringLiteral("<dir>"), g_dir);
+    // The runtime directory one below the user's notes.
+    const QString run = g_dir + QStringLiteral("/run");
+    const QString notes = g_dir + QStringLiteral("/notes.txt");
+    m_planted << run << notes;
+    QVERIFY(QDir().mkpath(run + QStringLiteral("/a")));
+    QVERIFY(QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    writeFile(notes, "the user's notes\n");
+    writeFile(run + QStringLiteral("/a/b"), "kept\n");
+    const QString before = describe(notes) + QLatin1Char(';') + describe(run + QStringLiteral("/a"));
+    qputenv("XDG_RUNTIME_DIR", run.toLocal8Bit());
+    QLocalServer occupant;
+    QVERIFY(occupant.listen(run + QStringLiteral("/KDR3318")));
+
+    LocalServer* server = LocalServer::instance();
+    server->shutdown();
+    QStringList seen;
+    QStringList answers{typed, QStringLiteral("Other")};
+    ModalAnswerer answerer([&](QWidget* modal) {
+        if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+            seen << input->labelText();
+            input->setTextValue(answers.isEmpty() ? QStringLiteral("Other") : answers.takeFirst());
+            input->accept();
+            return true;
+        }
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return false;
+        seen << box->text();
+        return pressBoxButton(modal, QMessageBox::Yes) || pressBoxButton(modal, QMessageBox::Ok);
+    });
+    answerer.setRepeat(true);
+    QSignalSpy lines(server, &LocalServer::log);
+
+    QVERIFY(server->setName(QStringLiteral("KDR3318")));
+    // Refused, and asked again; the next name is taken.
+    const QString question = QStringLiteral("Pipe is already used by another software\nUse another pipename?(Yes)");
+    QCOMPARE(seen, (QStringList{question, QStringLiteral("Pipename"), question, QStringLiteral("Pipename")}));
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.at(0).at(0).toInt(), 4);
+    QCOMPARE(lines.at(0).at(1).toString(),
+             QStringLiteral("Pipe name \"%1\" refused: a pipe name is a plain name, without \"/\" and not \".\" or \"..\"")
+                 .arg(typed));
+    QCOMPARE(server->pipeName(), run + QStringLiteral("/Other"));
+    // Nothing but the new socket was touched, the notes least of all.
+    QCOMPARE(describe(notes) + QLatin1Char(';') + describe(run + QStringLiteral("/a")), before);
+    QStringList inRun = QDir(run).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    inRun.sort();
+    QCOMPARE(inRun, (QStringList{QStringLiteral("KDR3318"), QStringLiteral("Other"), QStringLiteral("a")}));
+    QCOMPARE(client({QStringLiteral("c1"), QStringLiteral("s1:") + hex("get\tBoard.A\n"), QStringLiteral("r1:300")}),
+             QStringList{QStringLiteral("r1:") + hex("i5")});
+}
+
+void LocalServerSocketTest::runtimeDirectoryMustBePrivate_data()
+{
+    // The runtime directory as it is found, and what is already at the place
+    // of the per-user directory under the temporary directory.
+    QTest::addColumn<uint>("owner");      // 0: this user
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("fallback");   // "", "private", "foreign", "open", "link", "file"
+    QTest::addColumn<QString>("used");       // "runtime", "fallback" or "none"
+
+    QTest::newRow("own, 0700") << 0u << 0700 << "" << "runtime";
+    QTest::newRow("own, 0755") << 0u << 0755 << "" << "runtime";
+    QTest::newRow("another user's, 0700") << 65534u << 0700 << "" << "fallback";
+    QTest::newRow("another user's, 0777") << 65534u << 0777 << "" << "fallback";
+    QTest::newRow("own, 0777") << 0u << 0777 << "" << "fallback";
+    QTest::newRow("own, group may write") << 0u << 0770 << "" << "fallback";
+    QTest::newRow("own, sticky and open") << 0u << 01777 << "" << "fallback";
+    QTest::newRow("fallback made before") << 65534u << 0777 << "private" << "fallback";
+    QTest::newRow("fallback planted by another user") << 65534u << 0777 << "foreign" << "none";
+    QTest::newRow("fallback open to others") << 65534u << 0777 << "open" << "none";
+    QTest::newRow("fallback a link to a private folder") << 65534u << 0777 << "link" << "none";
+    QTest::newRow("fallback a regular file") << 65534u << 0777 << "file" << "none";
+}
+
+void LocalServerSocketTest::runtimeDirectoryMustBePrivate()
+{
+    QFETCH(uint, owner);
+    QFETCH(int, mode);
+    QFETCH(QString, fallback);
+    QFETCH(QString, used);
+    if ((owner != 0 || fallback == QLatin1String("foreign")) && ::geteuid() != 0)
+        QSKIP("only the superuser gives a folder to another user");
+    const uid_t me = ::geteuid();
+    const uid_t other = owner == 0 ? me : uid_t(owner);
+
+    const QString runtime = g_dir + QStringLiteral("/xdg");
+    const QString spare = QDir::tempPath() + QStringLiteral("/runtime-") + userName();
+    const QString mine = g_dir + QStringLiteral("/mine");
+    m_planted << runtime << spare << mine;
+    QVERIFY(QDir().mkdir(runtime));
+    QCOMPARE(::chown(QFile::encodeName(runtime).constData(), other, gid_t(-1)), 0);
+    QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), mode_t(mode)), 0);
+    if (fallback == QLatin1String("private") || fallback == QLatin1String("foreign") ||
+        fallback == QLatin1String("open")) {
+        QVERIFY(QDir().mkdir(spare));
+        QCOMPARE(::chmod(QFile::encodeName(spare).constData(), fallback == QLatin1String("open") ? 0777 : 0700), 0);
+        if (fallback == QLatin1String("foreign"))
+            QCOMPARE(::chown(QFile::encodeName(spare).constData(), 65534, gid_t(-1)), 0);
+    } else if (fallback == QLatin1String("link")) {
+        QVERIFY(QDir().mkdir(mine));
+        QVERIFY(QFile::setPermissions(mine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QFile::link(mine, spare));
+    } else if (fallback == QLatin1String("file")) {
+        writeFile(spare, "not a folder\n");
+    }
+    const QString spareBefore = describe(spare) + QLatin1Char(';') + describe(mine);
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+
+    LocalServer* server = LocalServer::instance();
+    server->shutdown();
+    BoxRecorder recorder;
+    const bool listens = server->setName(QStringLiteral("KDR3318"));
+
+    if (used == QLatin1String("runtime")) {
+        QVERIFY(listens);
+        QCOMPARE(server->pipeName(), runtime + QStringLiteral("/KDR3318"));
+    } else {
+        // Nothing was put where another user could replace it.
+        QCOMPARE(QDir(runtime).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                 QStringList());
+    }
+    if (used == QLatin1String("fallback")) {
+        QVERIFY(listens);
+        QCOMPARE(server->pipeName(), spare + QStringLiteral("/KDR3318"));
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(spare).constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_uid, me);
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
+    }
+    if (used == QLatin1String("none")) {
+        // The server cannot start and says why; what was found stays.
+        QVERIFY(!listens);
+        QVERIFY(!server->isListening());
+        QCOMPARE(server->pipeName(), QString());
+        QCOMPARE(recorder.boxes.size(), 1);
+        QVERIFY2(recorder.boxes.at(0).startsWith(QStringLiteral("Local server failed|Unable to start interprocess server: \n")),
+                 qPrintable(recorder.boxes.at(0)));
+        QVERIFY2(recorder.boxes.at(0).contains(spare), qPrintable(recorder.boxes.at(0)));
+        QCOMPARE(describe(spare) + QLatin1Char(';') + describe(mine), spareBefore);
+        return;
+    }
+    QCOMPARE(recorder.boxes, QStringList());
+    QCOMPARE(client({QStringLiteral("c1"), QStringLiteral("s1:") + hex("get\tBoard.A\n"), QStringLiteral("r1:300")}),
+             QStringList{QStringLiteral("r1:") + hex("i5")});
 }
 
 void LocalServerSocketTest::manyConnectionsLeaveNothingBehind()

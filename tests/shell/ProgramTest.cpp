@@ -41,6 +41,7 @@ private slots:
     void mockupWhileServing();
     void socketPlace_data();
     void socketPlace();
+    void fileAtSocketPathIsKept();
     void endsOnSignal_data();
     void endsOnSignal();
     void runScriptNamesPrograms();
@@ -200,6 +201,34 @@ void ProgramTest::socketPlace()
     QCOMPARE(exchange(m_socket, "run\tMAINAPP.shutdown\n"), QByteArray("i1"));
     QVERIFY(m_program->waitForFinished(20000));
     QVERIFY(!QFileInfo::exists(path));
+}
+
+void ProgramTest::fileAtSocketPathIsKept()
+{
+    // A user's file where the socket would go: the program does not listen,
+    // says so (its box waits for the user; the log file has the reason), and
+    // the file stays byte for byte.
+    const QString path = m_dir.path() + QStringLiteral("/run/KDR3318");
+    const QByteArray notes("the user's notes\n");
+    auto removeNotes = qScopeGuard([&path] { QFile::remove(path); });
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(notes), qint64(notes.size()));
+    }
+    QVERIFY(launchProgram());
+    const QByteArray said = path.toUtf8() + " is a regular file, not a socket; it is left as it is";
+    QElapsedTimer clock;
+    clock.start();
+    while (!logText().contains(said) && clock.elapsed() < 60000 && m_program->state() == QProcess::Running &&
+           QFileInfo(path).isFile())
+        QTest::qWait(50);
+    QVERIFY2(logText().contains(said), logText().right(2000).constData());
+    QCOMPARE(m_program->state(), QProcess::Running);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), notes);
+    QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
 }
 
 void ProgramTest::endsOnSignal_data()

@@ -1,0 +1,105 @@
+#include "platform/RuntimeDirectory.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool fail(const QString& reason, QString* why)
+{
+    if (why)
+        *why = reason;
+    return false;
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString userName()
+{
+    const uid_t uid = ::geteuid();
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    QByteArray buffer(size > 0 ? int(size) : 16384, '\0');
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found && found->pw_name &&
+        found->pw_name[0] != '\0')
+        return QFile::decodeName(found->pw_name);
+    return QString::number(uid);
+}
+
+} // namespace
+
+bool RuntimeDirectory::isPrivate(const QString& dir, bool followLink, QString* why)
+{
+    const QByteArray native = QFile::encodeName(dir);
+    struct stat st;
+    if ((followLink ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) != 0) {
+        const int error = errno;
+        return fail(QStringLiteral("%1: %2").arg(dir, systemReason(error)), why);
+    }
+    if (S_ISLNK(st.st_mode))
+        return fail(QStringLiteral("%1 is a symbolic link").arg(dir), why);
+    if (!S_ISDIR(st.st_mode))
+        return fail(QStringLiteral("%1 is not a directory").arg(dir), why);
+    if (st.st_uid != ::geteuid())
+        return fail(QStringLiteral("%1 belongs to user %2, not to this user (%3)")
+                        .arg(dir)
+                        .arg(st.st_uid)
+                        .arg(::geteuid()),
+                    why);
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return fail(QStringLiteral("%1 may be written by others (mode %2)")
+                        .arg(dir, QString::number(st.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0'))),
+                    why);
+    return true;
+}
+
+QString RuntimeDirectory::fallbackPath()
+{
+    return QDir::tempPath() + QStringLiteral("/runtime-") + userName();
+}
+
+QString RuntimeDirectory::path(QString* why)
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty() || !QFileInfo(runtime).isDir()) {
+        QString temp = QDir::tempPath();
+        while (temp.size() > 1 && temp.endsWith(QLatin1Char('/')))
+            temp.chop(1);
+        return temp;
+    }
+    QString reason;
+    if (isPrivate(runtime, true, &reason)) {
+        QString dir = runtime;
+        while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
+            dir.chop(1);
+        return dir;
+    }
+
+    const QString fallback = fallbackPath();
+    qWarning().noquote() << QStringLiteral("The runtime directory is not used: %1; using %2 instead")
+                                .arg(reason, fallback);
+    // Made private from the start; one found there is checked, never trusted
+    // or repaired, and a link is refused, so nothing planted there is used.
+    if (::mkdir(QFile::encodeName(fallback).constData(), 0700) != 0 && errno != EEXIST) {
+        const int error = errno;
+        fail(QStringLiteral("Cannot create %1: %2").arg(fallback, systemReason(error)), why);
+        return QString();
+    }
+    if (!isPrivate(fallback, false, &reason)) {
+        fail(QStringLiteral("No private runtime directory: %1").arg(reason), why);
+        return QString();
+    }
+    return fallback;
+}

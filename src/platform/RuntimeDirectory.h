@@ -1,0 +1,28 @@
+#pragma once
+// The directory where the program's sockets live. A socket is only as safe
+// as its directory: whoever may write there can replace the socket and answer
+// the program's clients. So the user's runtime directory ($XDG_RUNTIME_DIR)
+// is used only when it is a directory of this user that no one else may write
+// to. When it is not, a directory of this user's own under the temporary
+// directory, "runtime-<user>", takes its place: made with mode 0700 when
+// missing, and checked the same way when found, since anyone may have made it
+// first in that shared folder. With no runtime directory in the environment
+// (or none at the path it names) the temporary directory itself is the place.
+#include <QString>
+
+class RuntimeDirectory
+{
+public:
+    // The directory, without a trailing slash; an empty text when none may be
+    // used, with *why (when given) saying why in one line.
+    static QString path(QString* why = nullptr);
+
+    // Whether dir is a directory owned by this user that neither its group
+    // nor others may write to. A symbolic link counts as the directory it
+    // names when followLink is set, and is refused otherwise. *why (when
+    // given) says what is wrong.
+    static bool isPrivate(const QString& dir, bool followLink, QString* why = nullptr);
+
+    // The directory taken in place of an unusable runtime directory.
+    static QString fallbackPath();
+};
