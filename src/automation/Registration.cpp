@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include "automation/LabrigIds.h"
 #include "automation/TypeLibrary.h"
+#include "platform/WholeFileWriter.h"
 
 namespace {
 
@@ -109,14 +109,10 @@ int Registration::execute(const QString& programPath) const
             complain(QStringLiteral("Cannot create the folder of %1").arg(path));
             return 1;
         }
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            complain(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-            return 1;
-        }
-        file.write(serviceFileText(QFileInfo(programPath).absoluteFilePath()).toUtf8());
-        if (!file.commit()) {
-            complain(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        QString why;
+        if (!WholeFileWriter::write(path, serviceFileText(QFileInfo(programPath).absoluteFilePath()).toUtf8(),
+                                    &why)) {
+            complain(QStringLiteral("Cannot write %1: %2").arg(path, why));
             return 1;
         }
         return 0;
@@ -138,14 +134,9 @@ int Registration::execute(const QString& programPath) const
             complain(QStringLiteral("-dumpidl needs a file name"));
             return 1;
         }
-        QSaveFile file(idlFile);
-        if (!file.open(QIODevice::WriteOnly)) {
-            complain(QStringLiteral("Cannot write %1: %2").arg(idlFile, file.errorString()));
-            return 1;
-        }
-        file.write(TypeLibrary::xml(version).toUtf8());
-        if (!file.commit()) {
-            complain(QStringLiteral("Cannot write %1: %2").arg(idlFile, file.errorString()));
+        QString why;
+        if (!WholeFileWriter::write(idlFile, TypeLibrary::xml(version).toUtf8(), &why)) {
+            complain(QStringLiteral("Cannot write %1: %2").arg(idlFile, why));
             return 1;
         }
         return 0;

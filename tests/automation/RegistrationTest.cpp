@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "automation/LabrigIds.h"
@@ -32,12 +34,17 @@ private slots:
     void busActivation();
     void dumpIdl_data();
     void dumpIdl();
+    void failedWriteKeepsTheOldFile_data();
+    void failedWriteKeepsTheOldFile();
 
 private:
     int runProgram(const QStringList& arguments, const QString& dataHome, QByteArray* errors = nullptr,
                    const QString& home = QString(), const QString& program = QString());
     QString exe;
     QTemporaryDir dir;
+    // Above 0: no file of the child may grow past this many bytes, as on a
+    // full disk (the write stops short, then fails).
+    rlim_t childFileLimit = 0;
 };
 
 int RegistrationTest::runProgram(const QStringList& arguments, const QString& dataHome, QByteArray* errors,
@@ -55,6 +62,16 @@ int RegistrationTest::runProgram(const QStringList& arguments, const QString& da
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("DISPLAY"));
     QProcess p;
+    if (childFileLimit > 0) {
+        const rlim_t limit = childFileLimit;
+        p.setChildProcessModifier([limit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit l;
+            ::getrlimit(RLIMIT_FSIZE, &l);
+            l.rlim_cur = limit;
+            ::setrlimit(RLIMIT_FSIZE, &l);
+        });
+    }
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.path());
     p.start(program.isEmpty() ? exe : program, arguments);
@@ -294,6 +311,47 @@ void RegistrationTest::dumpIdl()
     QVERIFY(text.contains("<signal name=\"destroyed_1\">"));
     QVERIFY(text.contains(("\"KDR3317B.ClassID\" value=\"" + LabrigIds::classId.toString() + "\"").toUtf8()));
     QVERIFY(text.contains(("\"KDR3317B.TypeLibraryVersion\" value=\"" + version + "\"").toUtf8()));
+}
+
+// A write that fails part way leaves the file that was there as it was and
+// says so in the exit status, where a cut file would otherwise replace it.
+void RegistrationTest::failedWriteKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::newRow("-regserver") << "regserver";
+    QTest::newRow("-dumpidl") << "dumpidl";
+}
+
+void RegistrationTest::failedWriteKeepsTheOldFile()
+{
+    QFETCH(QString, which);
+    QTemporaryDir data;
+    const QString services = data.filePath(QStringLiteral("dbus-1/services"));
+    QVERIFY(QDir().mkpath(services));
+    const QString target = which == QLatin1String("regserver")
+        ? services + QLatin1Char('/') + LabrigIds::progId() + QStringLiteral(".service")
+        : data.filePath(QStringLiteral("labrig.xml"));
+    const QByteArray old("the user's own file, which must survive a failed write\n");
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    // Less than either file's new text, more than the old one.
+    childFileLimit = 64;
+    QByteArray errors;
+    const QStringList arguments = which == QLatin1String("regserver")
+        ? QStringList{QStringLiteral("-regserver")}
+        : QStringList{QStringLiteral("-dumpidl"), target};
+    const int code = runProgram(arguments, data.path(), &errors);
+    childFileLimit = 0;
+    QCOMPARE(code, 1);
+    QVERIFY2(errors.contains("Cannot write " + QFile::encodeName(target)), errors.constData());
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(target).fileName()});
 }
 
 QTEST_MAIN(RegistrationTest)
