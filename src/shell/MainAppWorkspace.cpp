@@ -1,5 +1,6 @@
 #include "shell/MainApp.h"
 
+#include <QDebug>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include "platform/NullValue.h"
 #include "platform/SettingsFile.h"
 #include "shell/DialogCheckBoxes.h"
+#include "shell/Logs.h"
 #include "shell/MainWindow.h"
 
 // ------------------------------------------------- configuration and workspaces
@@ -30,16 +32,32 @@ QStringList MainApp::configPaths()
 
 void MainApp::addConfigPath(const QString& directory)
 {
-    if (configPaths().contains(directory))
-        return;
-    const QString general = QStringLiteral("General");
-    for (int i = 0; i < 1000; ++i) {
-        const QString key = QStringLiteral("_Path%1").arg(i);
-        if (isNullValue(getSetting(general, key, QVariant()))) {
-            setSetting(general, key, directory);
-            return;
-        }
-    }
+    // Two programs saving at the same moment would both find the same free
+    // index and one entry would be lost: the whole look-up and write is done
+    // under the settings lock.
+    QString why;
+    const bool locked = underSettingsLock(
+        [this, &directory] {
+            if (configPaths().contains(directory))
+                return;
+            const QString general = QStringLiteral("General");
+            for (int i = 0; i < 1000; ++i) {
+                const QString key = QStringLiteral("_Path%1").arg(i);
+                if (isNullValue(getSetting(general, key, QVariant()))) {
+                    setSetting(general, key, directory);
+                    return;
+                }
+            }
+        },
+        &why);
+    if (!locked)
+        logFileError(QStringLiteral("Configuration directory %1 not added: %2").arg(directory, why));
+}
+
+void MainApp::logFileError(const QString& text)
+{
+    qWarning().noquote() << text;
+    emit signal_log(LogError, QStringLiteral("<font color=red>%1</font>").arg(text.toHtmlEscaped()));
 }
 
 void MainApp::saveWorkspace()

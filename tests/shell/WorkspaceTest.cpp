@@ -1,6 +1,6 @@
 // Configuration directories in the settings file, workspace files written
 // through the window-choice and file dialogs, read back with their odd lines,
-// and the autoload of marked files.
+// and the autoload of marked files; two programs adding directories at once.
 #include <QtTest>
 
 #include <QCheckBox>
@@ -9,9 +9,12 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QSettings>
+#include <QSysInfo>
 
 #include "CoreTestSupport.h"
+#include "FileFaults.h"
 #include "shell/Application.h"
 #include "shell/DialogCheckBoxes.h"
 #include "shell/MainWindow.h"
@@ -47,6 +50,19 @@ bool hasStoredKey(int index)
     QSettings ini(settingsFilePath(), QSettings::IniFormat);
     return ini.contains(QStringLiteral("General/_Path%1").arg(index));
 }
+
+// Every directory stored under a "_Path%1" key (in the settings file's key order).
+QStringList storedPaths()
+{
+    QSettings ini(settingsFilePath(), QSettings::IniFormat);
+    QStringList paths;
+    for (const QString& key : ini.allKeys()) {
+        if (key.startsWith(QLatin1String("General/_Path")) && !ini.value(key).toString().isEmpty())
+            paths.append(ini.value(key).toString());
+    }
+    return paths;
+}
+
 } // namespace
 
 class WorkspaceTest : public QObject
@@ -67,6 +83,8 @@ private slots:
     void saveActiveWindowFirstAndTicked();
     void saveIntoOtherDirectoryAddsItOnce();
     void saveCancelled();
+    void twoProgramsAddDirectoriesAtOnce();
+    void lockLeftByDeadProgramTakenOver();
 
 private:
     // Ticks the named boxes of the window choice, then presses OK; then
@@ -313,6 +331,67 @@ void WorkspaceTest::saveCancelled()
     m_core->saveWorkspace();
     QVERIFY(!m_shownItems.isEmpty());
     QVERIFY(!QFile::exists(path));
+}
+
+void WorkspaceTest::twoProgramsAddDirectoriesAtOnce()
+{
+    // Two programs in one working directory, each saving into new folders at
+    // the same moment: every folder is kept, each under an index of its own.
+    const int each = 30;
+    QFile::remove(g_dir + QStringLiteral("/go"));
+    QList<QProcess*> programs;
+    QStringList expected;
+    for (const QString& name : {QStringLiteral("first"), QStringLiteral("second")}) {
+        auto* program = new QProcess(this);
+        program->setWorkingDirectory(g_dir);
+        program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QString prefix = g_dir + QLatin1Char('/') + name + QLatin1Char('-');
+        program->start(QStringLiteral(KDR_CONFIGPATHS_HELPER), {prefix, QString::number(each)});
+        programs.append(program);
+        for (int i = 0; i < each; ++i)
+            expected << prefix + QString::number(i);
+    }
+    for (QProcess* program : programs) {
+        QVERIFY(program->waitForStarted(10000));
+        QElapsedTimer clock;
+        clock.start();
+        while (!program->canReadLine() && clock.elapsed() < 60000 && program->state() == QProcess::Running)
+            program->waitForReadyRead(200);
+        QCOMPARE(program->readLine(), QByteArray("ready\n"));
+    }
+    QVERIFY(writeBytes(g_dir + QStringLiteral("/go"), QByteArray()));
+    for (QProcess* program : programs) {
+        QVERIFY(program->waitForFinished(90000));
+        QCOMPARE(program->exitCode(), 0);
+    }
+    QFile::remove(g_dir + QStringLiteral("/go"));
+
+    QStringList stored = storedPaths();
+    QCOMPARE(stored.size(), expected.size());
+    stored.sort();
+    expected.sort();
+    QCOMPARE(stored, expected);
+    qDeleteAll(programs);
+}
+
+void WorkspaceTest::lockLeftByDeadProgramTakenOver()
+{
+    // The lock file of a program that died while adding holds no one up.
+    QProcess gone;
+    gone.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+    QVERIFY(gone.waitForFinished(10000));
+    const QByteArray pid = gone.readAllStandardOutput().trimmed();
+    QVERIFY(!pid.isEmpty());
+    const QString lockPath = settingsFilePath() + QStringLiteral(".paths.lock");
+    QVERIFY(writeBytes(lockPath, pid + "\n" + QCoreApplication::applicationName().toUtf8() + "\n"
+                                     + QSysInfo::machineHostName().toUtf8() + "\n"));
+    const QString folder = g_dir + QStringLiteral("/after-dead-lock");
+    QElapsedTimer clock;
+    clock.start();
+    m_core->addConfigPath(folder);
+    QVERIFY2(clock.elapsed() < 5000, QByteArray::number(clock.elapsed()).constData());
+    QCOMPARE(storedPath(0).toString(), folder);
+    QVERIFY(!QFile::exists(lockPath));
 }
 
 int main(int argc, char** argv)
