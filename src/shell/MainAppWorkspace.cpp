@@ -11,6 +11,7 @@
 #include "applet/Applet.h"
 #include "platform/NullValue.h"
 #include "platform/SettingsFile.h"
+#include "platform/WholeFileWriter.h"
 #include "shell/DialogCheckBoxes.h"
 #include "shell/Logs.h"
 #include "shell/MainWindow.h"
@@ -88,20 +89,25 @@ void MainApp::saveWorkspace()
                                                           QString(), QStringLiteral("Files (*.labrig)"));
     if (fileName.isEmpty())
         return;
-    addConfigPath(QFileInfo(fileName).path());
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
+    QByteArray data;
     for (Applet* applet : m_applets) {
         if (!ticked.contains(applet->objectName()))
             continue;
-        file.write(applet->objectName().toLatin1());
-        file.write("\n{\n");
-        file.write(applet->saveState());
-        file.write("\n}\n");
+        data += applet->objectName().toLatin1();
+        data += "\n{\n";
+        data += applet->saveState();
+        data += "\n}\n";
     }
-    file.close();
+    // Written whole or not at all: a full disk or a folder that takes no new
+    // file leaves the old workspace as it was.
+    QString why;
+    if (!WholeFileWriter::write(fileName, data, &why)) {
+        logFileError(QStringLiteral("Workspace %1 not saved: %2").arg(fileName, why));
+        return;
+    }
+    // Only a folder that now holds the workspace becomes a configuration directory.
+    addConfigPath(QFileInfo(fileName).path());
 }
 
 void MainApp::loadWorkspace(const QString& path)

@@ -10,6 +10,7 @@
 #include <QDockWidget>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -32,6 +33,7 @@
 #include "shell/MainApp.h"
 #include "shell/MdiArea.h"
 #include "platform/ProgramProfile.h"
+#include "platform/WholeFileWriter.h"
 
 using CustomControls::MySwitch;
 
@@ -600,9 +602,6 @@ void MainWindow::saveWindowState(const QList<Applet*>& applets)
 {
     if (ProgramProfile::current().windowStateDebugLines)
         qDebug().noquote() << "Start saving workspace...";
-    QFile file(windowStateFileName());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
     QByteArray buffer;
     for (Applet* applet : applets) {
         if (!applet)
@@ -618,8 +617,11 @@ void MainWindow::saveWindowState(const QList<Applet*>& applets)
                       .arg(applet->isOpened() ? 1 : 0)
                       .toLatin1();
     }
-    file.write(buffer);
-    file.close();
+    // Written whole or not at all: on a full disk the last good state stays.
+    QString why;
+    if (!WholeFileWriter::write(windowStateFileName(), buffer, &why))
+        MainApp::instance()->logFileError(QStringLiteral("Window state %1 not saved: %2")
+                                              .arg(QFileInfo(windowStateFileName()).absoluteFilePath(), why));
 }
 
 void MainWindow::loadWindowState(const QList<Applet*>& applets)

@@ -27,12 +27,14 @@
 
 #include <functional>
 
+#include "FileFaults.h"
 #include "applet/Applet.h"
 #include "controller/ControlBoard.h"
 #include "controls/MySwitch.h"
 #include "shell/Globals.h"
 #include "shell/LocalServer.h"
 #include "shell/Logs.h"
+#include "shell/LogText.h"
 #include "shell/MainApp.h"
 #include "shell/MainWindow.h"
 #include "shell/MdiArea.h"
@@ -140,6 +142,8 @@ private slots:
     void saveWindowStateRoundTrip();
     void saveWindowStateNegativeCoordinates();
     void saveWindowStateEmptyListAndUnwritable();
+    void windowStateSaveFails_data();
+    void windowStateSaveFails();
     void windowStateTraceLines();
     void aboutBox();
     void contextMenuIsEmpty();
@@ -761,16 +765,73 @@ void MainWindowTest::saveWindowStateEmptyListAndUnwritable()
     QVERIFY(state.exists());
     QCOMPARE(state.size(), 0);
 
-    // A file that cannot be opened: saving and loading do nothing, silently.
+    // A folder in the file's place: nothing is written or applied; the save
+    // says so in one red line.
     QVERIFY(state.remove());
     QVERIFY(QDir().mkdir(MainWindow::windowStateFileName()));
     resetApplets();
+    const QString shown = QFileInfo(MainWindow::windowStateFileName()).absoluteFilePath();
+    QSignalSpy lines(core, &MainApp::signal_log);
     window->saveWindowState();
     window->loadWindowState();
     QCOMPARE(spi->container()->geometry(), QRect(1, 2, 250, 150));
+    QVERIFY(QFileInfo(MainWindow::windowStateFileName()).isDir());
+    QCOMPARE(lines.count(), 1);
+    QCOMPARE(lines.at(0).at(0).toInt(), int(LogError));
+    QVERIFY2(lines.at(0).at(1).toString().startsWith(
+                 QStringLiteral("<font color=red>Window state %1 not saved: ").arg(shown)),
+             qPrintable(lines.at(0).at(1).toString()));
     QVERIFY(QDir().rmdir(MainWindow::windowStateFileName()));
-    window->loadWindowState();   // missing file
+    lines.clear();
+    window->loadWindowState();   // a missing file leaves the windows alone, quietly
     QVERIFY(!spi->isOpened());
+    QCOMPARE(lines.count(), 0);
+}
+
+void MainWindowTest::windowStateSaveFails_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("disk full") << "limit";
+    QTest::newRow("read-only file") << "file";
+    QTest::newRow("read-only folder") << "folder";
+}
+
+void MainWindowTest::windowStateSaveFails()
+{
+    QFETCH(QString, how);
+    if (how != QLatin1String("limit") && ::geteuid() == 0)
+        QSKIP("root writes into every folder and over every file");
+    const QByteArray old("Applet:SpiRaw,x=12,y=34,width=280,height=160,opened=1\n"
+                         "Applet:Board,x=50,y=60,width=300,height=170,opened=0\n");
+    QVERIFY(writeBytes(MainWindow::windowStateFileName(), old));
+    resetApplets();
+    QSignalSpy lines(core, &MainApp::signal_log);
+    if (how == QLatin1String("limit")) {
+        // Many lines, so that the file stops short of them at the limit.
+        const QList<Applet*> many(3000, spi);
+        const FileSizeLimit limit(4096);
+        window->saveWindowState(many);
+    } else if (how == QLatin1String("file")) {
+        QVERIFY(QFile::setPermissions(MainWindow::windowStateFileName(), QFileDevice::ReadOwner));
+        window->saveWindowState();
+        QFile::setPermissions(MainWindow::windowStateFileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    } else {
+        const QFileDevice::Permissions before = QFile::permissions(workDir.path());
+        QVERIFY(QFile::setPermissions(workDir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        window->saveWindowState();
+        QFile::setPermissions(workDir.path(), before);
+    }
+    QCOMPARE(fileBytes(MainWindow::windowStateFileName()), old);
+    const QString text = QStringLiteral("Window state %1 not saved: ")
+                             .arg(QFileInfo(MainWindow::windowStateFileName()).absoluteFilePath());
+    QCOMPARE(lines.count(), 1);
+    QCOMPARE(lines.at(0).at(0).toInt(), int(LogError));
+    QVERIFY(lines.at(0).at(1).toString().startsWith(QStringLiteral("<font color=red>") + text));
+    QVERIFY(logsApplet->logText()->toPlainText().contains(text));
+    // Nothing half-written beside it.
+    QCOMPARE(QDir(workDir.path()).entryList({QStringLiteral("*.state*"), QStringLiteral(".*state*")},
+                                            QDir::Files | QDir::Hidden),
+             QStringList{MainWindow::windowStateFileName()});
 }
 
 void MainWindowTest::windowStateTraceLines()

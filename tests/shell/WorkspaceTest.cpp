@@ -1,6 +1,7 @@
 // Configuration directories in the settings file, workspace files written
 // through the window-choice and file dialogs, read back with their odd lines,
-// and the autoload of marked files; two programs adding directories at once.
+// and the autoload of marked files; saves that fail, and two programs adding
+// directories at once.
 #include <QtTest>
 
 #include <QCheckBox>
@@ -17,12 +18,16 @@
 #include "FileFaults.h"
 #include "shell/Application.h"
 #include "shell/DialogCheckBoxes.h"
+#include "shell/Logs.h"
+#include "shell/LogText.h"
 #include "shell/MainWindow.h"
 #include "shell/MdiArea.h"
+#include "shell/MessageHandler.h"
 #include "platform/SettingsFile.h"
 
 namespace {
 QString g_dir;
+SmallFileSystem* g_smallFs = nullptr;
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -63,6 +68,35 @@ QStringList storedPaths()
     return paths;
 }
 
+QString logFilePath()
+{
+    return g_dir + QStringLiteral("/log/") + logFileName;
+}
+
+// The log window's text, as the user reads it.
+QString logWindowText()
+{
+    return logsApplet->logText()->toPlainText();
+}
+
+// The error lines the core sent to the log window while the spy listened.
+QStringList errorLines(const QSignalSpy& spy)
+{
+    QStringList lines;
+    for (const QList<QVariant>& call : spy) {
+        if (call.at(0).toInt() == LogError)
+            lines.append(call.at(1).toString());
+    }
+    return lines;
+}
+
+QByteArray oldWorkspace()
+{
+    QByteArray text("Board\n{\n");
+    for (int i = 0; i < 200; ++i)
+        text += "old" + QByteArray::number(i) + ":1\n";
+    return text + "\n}\n";
+}
 } // namespace
 
 class WorkspaceTest : public QObject
@@ -83,12 +117,14 @@ private slots:
     void saveActiveWindowFirstAndTicked();
     void saveIntoOtherDirectoryAddsItOnce();
     void saveCancelled();
+    void saveFails_data();
+    void saveFails();
     void twoProgramsAddDirectoriesAtOnce();
     void lockLeftByDeadProgramTakenOver();
 
 private:
     // Ticks the named boxes of the window choice, then presses OK; then
-    // gives the file dialog the path.
+    // gives the file dialog the path, and answers "replace?" with Yes.
     void answerSave(const QStringList& tick, const QString& path);
 
     StandInApplet* m_spi = nullptr;
@@ -97,12 +133,15 @@ private:
     QStringList m_shownItems;
     QStringList m_preTicked;
     QString m_dialogTitle;
+    QStringList m_boxTexts;
     std::unique_ptr<ModalAnswerer> m_answerer;
 };
 
 void WorkspaceTest::initTestCase()
 {
     QVERIFY(!g_dir.isEmpty());
+    // Over the test framework's own handler, which then gets every message too.
+    installMessageHandler();
     m_core = MainApp::instance();
     mainApp = m_core;
     m_core->setProfile(standInProfile(&m_spi, &m_board));
@@ -119,6 +158,7 @@ void WorkspaceTest::init()
     m_board->state = "c:3\n";
     m_shownItems.clear();
     m_preTicked.clear();
+    m_boxTexts.clear();
     m_answerer.reset();
 }
 
@@ -236,10 +276,16 @@ void WorkspaceTest::answerSave(const QStringList& tick, const QString& path)
                 edit->setText(path);
             else
                 files->selectFile(path);
-            QMetaObject::invokeMethod(files, "accept");
+            // Queued: a "replace?" box that the accept opens is answered on a
+            // later tick, which this timer cannot give while its tick runs.
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
             // A dialog still settling may ignore the first accept: try again
             // on the next tick until it has closed.
-            return !files->isVisible();
+            return false;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            m_boxTexts << box->text();
+            pressBoxButton(box, QMessageBox::Yes);
         }
         return false;
     });
@@ -333,6 +379,84 @@ void WorkspaceTest::saveCancelled()
     QVERIFY(!QFile::exists(path));
 }
 
+void WorkspaceTest::saveFails_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("overGoodFile");   // false: a new file
+
+    QTest::newRow("disk full over a good workspace") << "limit" << true;
+    QTest::newRow("disk full, new workspace") << "limit" << false;
+    QTest::newRow("full file system over a good workspace") << "small fs" << true;
+    QTest::newRow("read-only folder") << "folder" << false;
+    QTest::newRow("read-only file, replace answered Yes") << "file" << true;
+}
+
+void WorkspaceTest::saveFails()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, overGoodFile);
+    if ((how == QLatin1String("folder") || how == QLatin1String("file")) && ::geteuid() == 0)
+        QSKIP("root writes into every folder and over every file");
+    if (how == QLatin1String("small fs") && !(g_smallFs && g_smallFs->mounted()))
+        QSKIP("no small file system could be mounted (root only)");
+
+    const QString folder = how == QLatin1String("small fs")
+                               ? g_smallFs->path()
+                               : g_dir + QStringLiteral("/failing-") + QString::fromLatin1(QTest::currentDataTag())
+                                             .replace(QLatin1Char(' '), QLatin1Char('_'))
+                                             .replace(QLatin1Char(','), QLatin1Char('_'));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/keep.labrig");
+    const QByteArray old = oldWorkspace();
+    if (overGoodFile)
+        QVERIFY(writeBytes(path, old));
+    // Far more than the disk takes.
+    m_board->state = "big:" + QByteArray(200000, '7') + "\n";
+
+    answerSave({QStringLiteral("Board")}, path);
+    QSignalSpy lines(m_core, &MainApp::signal_log);
+    if (how == QLatin1String("limit")) {
+        // Room for the log file's lines, not for the workspace.
+        const FileSizeLimit limit(rlim_t(QFileInfo(logFilePath()).size() + 64 * 1024));
+        m_core->saveWorkspace();
+    } else if (how == QLatin1String("small fs")) {
+        // A really full file system: the first write stops short, with no error.
+        QVERIFY(g_smallFs->fill(24 * 1024));
+        m_core->saveWorkspace();
+        g_smallFs->empty();
+    } else if (how == QLatin1String("folder")) {
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        m_core->saveWorkspace();
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    } else {
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+        m_core->saveWorkspace();
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    // The good file is kept byte for byte, and nothing half-written lies beside it.
+    if (overGoodFile) {
+        QCOMPARE(fileBytes(path), old);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.labrig"});
+    } else {
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    // One red line names the file and the reason, in the log window and the log file.
+    const QString text = QStringLiteral("Workspace %1 not saved: ").arg(path);
+    const QStringList errors = errorLines(lines);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(QStringLiteral("<font color=red>") + text.toHtmlEscaped()),
+             qPrintable(errors.first()));
+    QVERIFY2(errors.first().size() > QStringLiteral("<font color=red></font>").size() + text.size(),
+             "the line gives the reason");
+    QVERIFY(logWindowText().contains(text));
+    QVERIFY(QString::fromLocal8Bit(fileBytes(logFilePath())).contains(QStringLiteral("]: ") + text));
+    // The folder that holds no workspace is no configuration directory.
+    QVERIFY(!m_core->configPaths().contains(folder));
+    QVERIFY(!storedPaths().contains(folder));
+}
+
 void WorkspaceTest::twoProgramsAddDirectoriesAtOnce()
 {
     // Two programs in one working directory, each saving into new folders at
@@ -396,7 +520,10 @@ void WorkspaceTest::lockLeftByDeadProgramTakenOver()
 
 int main(int argc, char** argv)
 {
-    return runCoreTest<WorkspaceTest>(argc, argv, g_dir, false);
+    // Before any thread: the file system is mounted for this process alone.
+    SmallFileSystem smallFs;
+    g_smallFs = &smallFs;
+    return runCoreTest<WorkspaceTest>(argc, argv, g_dir, true);
 }
 
 #include "WorkspaceTest.moc"
