@@ -85,8 +85,20 @@ void MainApp::saveWorkspace()
             return;
     }
 
-    const QString fileName = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save workspace"),
-                                                          QString(), QStringLiteral("Files (*.labrig)"));
+    QString fileName;
+    {
+        // The dialog itself rather than QFileDialog::getSaveFileName, which
+        // cannot be given a default suffix: a name typed without an ending
+        // gets ".labrig", or neither the menu nor the open dialog would ever
+        // offer the file.
+        QFileDialog dialog(nullptr, QStringLiteral("Save workspace"), QString(), QStringLiteral("Files (*.labrig)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(QStringLiteral("labrig"));
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        fileName = dialog.selectedFiles().value(0);
+    }
     if (fileName.isEmpty())
         return;
 

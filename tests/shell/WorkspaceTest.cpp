@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QProcess>
 #include <QSettings>
 #include <QSysInfo>
@@ -119,6 +120,8 @@ private slots:
     void saveCancelled();
     void saveFails_data();
     void saveFails();
+    void saveAddsDefaultSuffix_data();
+    void saveAddsDefaultSuffix();
     void twoProgramsAddDirectoriesAtOnce();
     void lockLeftByDeadProgramTakenOver();
 
@@ -455,6 +458,54 @@ void WorkspaceTest::saveFails()
     // The folder that holds no workspace is no configuration directory.
     QVERIFY(!m_core->configPaths().contains(folder));
     QVERIFY(!storedPaths().contains(folder));
+}
+
+void WorkspaceTest::saveAddsDefaultSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("existedBefore");
+
+    QTest::newRow("no suffix typed") << "plain" << "plain.labrig" << false;
+    QTest::newRow("suffix typed") << "typed.labrig" << "typed.labrig" << false;
+    QTest::newRow("another suffix is kept") << "notes.txt" << "notes.txt" << false;
+    QTest::newRow("no suffix over a workspace: asked first") << "again" << "again.labrig" << true;
+}
+
+void WorkspaceTest::saveAddsDefaultSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(bool, existedBefore);
+    const QString folder = g_dir + QStringLiteral("/suffix");
+    QVERIFY(QDir().mkpath(folder));
+    if (existedBefore)
+        QVERIFY(writeBytes(folder + QLatin1Char('/') + written, oldWorkspace()));
+
+    answerSave({QStringLiteral("Board")}, folder + QLatin1Char('/') + typed);
+    m_core->saveWorkspace();
+    QCOMPARE(fileBytes(folder + QLatin1Char('/') + written), QByteArray("Board\n{\nc:3\n\n}\n"));
+    if (typed != written)
+        QVERIFY(!QFile::exists(folder + QLatin1Char('/') + typed));
+    // The replace question names the file that is written.
+    QCOMPARE(m_boxTexts.size(), existedBefore ? 1 : 0);
+    if (existedBefore)
+        QVERIFY2(m_boxTexts.first().contains(written + QStringLiteral(" already exists")),
+                 qPrintable(m_boxTexts.first()));
+
+    // A workspace is offered again by the Config menu, and loads from it.
+    m_core->mainWindow()->refreshConfigMenu();
+    QAction* entry = nullptr;
+    for (QAction* action : m_core->mainWindow()->workspaceActions()) {
+        if (action->toolTip() == folder && action->text() + QStringLiteral(".labrig") == written)
+            entry = action;
+    }
+    QCOMPARE(entry != nullptr, written.endsWith(QLatin1String(".labrig")));
+    if (entry) {
+        entry->trigger();
+        QCOMPARE(m_board->loaded, QList<QByteArray>{"c:3\n\n"});
+    }
+    QFile::remove(folder + QLatin1Char('/') + written);
 }
 
 void WorkspaceTest::twoProgramsAddDirectoriesAtOnce()
