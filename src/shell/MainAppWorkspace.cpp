@@ -3,13 +3,13 @@
 #include <QDebug>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 
 #include "applet/Applet.h"
 #include "platform/NullValue.h"
+#include "platform/RegularFileReader.h"
 #include "platform/SettingsFile.h"
 #include "platform/WholeFileWriter.h"
 #include "shell/DialogCheckBoxes.h"
@@ -122,6 +122,20 @@ void MainApp::saveWorkspace()
     addConfigPath(QFileInfo(fileName).path());
 }
 
+bool MainApp::readWorkspaceFile(const QString& path, QByteArray* bytes)
+{
+    // Only a regular file is read, within its limit: a FIFO would hold the
+    // program until a writer came, /dev/zero would fill its memory.
+    QString why;
+    const RegularFileReader::Result result = RegularFileReader::read(path, MaxWorkspaceBytes, bytes, &why);
+    if (result == RegularFileReader::Read)
+        return true;
+    // A file that is not there ends the load quietly, as it always has.
+    if (result != RegularFileReader::NotFound)
+        logFileError(QStringLiteral("Workspace %1 not loaded: %2").arg(path, why));
+    return false;
+}
+
 void MainApp::loadWorkspace(const QString& path)
 {
     QString fileName = path;
@@ -131,19 +145,24 @@ void MainApp::loadWorkspace(const QString& path)
         if (fileName.isEmpty())
             return;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
+    QByteArray bytes;
+    if (readWorkspaceFile(fileName, &bytes))
+        applyWorkspace(bytes);
+}
 
+void MainApp::applyWorkspace(const QByteArray& text)
+{
     QPointer<Applet> current;
     bool inBlock = false;
     QByteArray block;
-    while (!file.atEnd()) {
+    qsizetype at = 0;
+    while (at < text.size()) {
         // A whole line at a time, however long; a last line without its line
         // end is read whole.
-        const QByteArray piece = file.readLine();
-        if (piece.isEmpty())
-            break;
+        const qsizetype lineEnd = text.indexOf('\n', at);
+        const qsizetype next = lineEnd < 0 ? text.size() : lineEnd + 1;
+        const QByteArray piece = text.mid(at, next - at);
+        at = next;
         QByteArray line = piece.endsWith('\n') ? piece.left(piece.size() - 1) : piece;
         // A file written on Windows ends its lines with CR LF.
         if (line.endsWith('\r'))
@@ -165,7 +184,6 @@ void MainApp::loadWorkspace(const QString& path)
             block.clear();
         }
     }
-    file.close();
 }
 
 void MainApp::autoloadWorkspaces()
@@ -174,14 +192,14 @@ void MainApp::autoloadWorkspaces()
         const QStringList entries = QDir(dir).entryList(QStringList{QStringLiteral("*.labrig")},
                                                         QDir::Files, QDir::Name | QDir::IgnoreCase);
         for (const QString& entry : entries) {
-            const QString filePath = dir + QLatin1Char('/') + entry;
-            QFile file(filePath);
-            if (!file.open(QIODevice::ReadOnly))
+            // Read once: the file whose first line was looked at is the one loaded.
+            QByteArray bytes;
+            if (!readWorkspaceFile(dir + QLatin1Char('/') + entry, &bytes))
                 continue;
-            const QByteArray first = file.readLine();
-            file.close();
+            const qsizetype firstEnd = bytes.indexOf('\n');
+            const QByteArray first = firstEnd < 0 ? bytes : bytes.left(firstEnd + 1);
             if (first.toLower().contains("@autoload"))
-                loadWorkspace(filePath);
+                applyWorkspace(bytes);
         }
     }
 }

@@ -33,6 +33,7 @@
 #include "shell/MainApp.h"
 #include "shell/MdiArea.h"
 #include "platform/ProgramProfile.h"
+#include "platform/RegularFileReader.h"
 #include "platform/WholeFileWriter.h"
 
 using CustomControls::MySwitch;
@@ -631,11 +632,18 @@ void MainWindow::loadWindowState(const QList<Applet*>& applets)
     static const QRegularExpression pattern(
         QStringLiteral("Applet:(\\w+),x=(\\d+),y=(\\d+),width=(\\d+),height=(\\d+),opened=(\\d+)"),
         QRegularExpression::UseUnicodePropertiesOption);
-    QFile file(windowStateFileName());
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file is read, within its limit; a missing one leaves the
+    // windows as they are, quietly.
+    QByteArray bytes;
+    QString why;
+    const RegularFileReader::Result read =
+        RegularFileReader::read(windowStateFileName(), MaxWindowStateBytes, &bytes, &why);
+    if (read != RegularFileReader::Read) {
+        if (read != RegularFileReader::NotFound)
+            MainApp::instance()->logFileError(QStringLiteral("Window state %1 not loaded: %2")
+                                                  .arg(QFileInfo(windowStateFileName()).absoluteFilePath(), why));
         return;
-    QByteArray bytes = file.readAll();
-    file.close();
+    }
     const int nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);

@@ -46,6 +46,8 @@ public:
 
     // The window-state file: the program's name and ".state", in the working directory.
     static QString windowStateFileName();
+    // The largest window-state file read (a real one holds a line per window).
+    static constexpr qint64 MaxWindowStateBytes = 64 * 1024 * 1024;
 
     MdiArea* mdiArea() const { return m_mdiArea; }
     QMenu* configMenu() const { return m_configMenu; }

@@ -765,8 +765,8 @@ void MainWindowTest::saveWindowStateEmptyListAndUnwritable()
     QVERIFY(state.exists());
     QCOMPARE(state.size(), 0);
 
-    // A folder in the file's place: nothing is written or applied; the save
-    // says so in one red line.
+    // A folder in the file's place: nothing is written or applied, and each
+    // of the two says so in one red line.
     QVERIFY(state.remove());
     QVERIFY(QDir().mkdir(MainWindow::windowStateFileName()));
     resetApplets();
@@ -776,11 +776,14 @@ void MainWindowTest::saveWindowStateEmptyListAndUnwritable()
     window->loadWindowState();
     QCOMPARE(spi->container()->geometry(), QRect(1, 2, 250, 150));
     QVERIFY(QFileInfo(MainWindow::windowStateFileName()).isDir());
-    QCOMPARE(lines.count(), 1);
+    QCOMPARE(lines.count(), 2);
     QCOMPARE(lines.at(0).at(0).toInt(), int(LogError));
     QVERIFY2(lines.at(0).at(1).toString().startsWith(
                  QStringLiteral("<font color=red>Window state %1 not saved: ").arg(shown)),
              qPrintable(lines.at(0).at(1).toString()));
+    QCOMPARE(lines.at(1).at(0).toInt(), int(LogError));
+    QCOMPARE(lines.at(1).at(1).toString(),
+             QStringLiteral("<font color=red>Window state %1 not loaded: not a regular file</font>").arg(shown));
     QVERIFY(QDir().rmdir(MainWindow::windowStateFileName()));
     lines.clear();
     window->loadWindowState();   // a missing file leaves the windows alone, quietly

@@ -1,13 +1,14 @@
 // Configuration directories in the settings file, workspace files written
 // through the window-choice and file dialogs, read back with their odd lines,
-// and the autoload of marked files; saves that fail, and two programs adding
-// directories at once.
+// and the autoload of marked files; saves that fail, special files named for
+// a load, and two programs adding directories at once.
 #include <QtTest>
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -15,10 +16,13 @@
 #include <QSettings>
 #include <QSysInfo>
 
+#include <sys/stat.h>
+
 #include "CoreTestSupport.h"
 #include "FileFaults.h"
 #include "shell/Application.h"
 #include "shell/DialogCheckBoxes.h"
+#include "shell/LocalServer.h"
 #include "shell/Logs.h"
 #include "shell/LogText.h"
 #include "shell/MainWindow.h"
@@ -91,6 +95,25 @@ QStringList errorLines(const QSignalSpy& spy)
     return lines;
 }
 
+// A request to the program's own pipe, answered while this thread waits.
+QByteArray askPipe(const QByteArray& request)
+{
+    QLocalSocket socket;
+    socket.connectToServer(LocalServer::instance()->pipeName());
+    if (!socket.waitForConnected(2000))
+        return "no connection";
+    socket.write(request);
+    socket.flush();
+    QByteArray reply;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000 && reply.isEmpty()) {
+        QTest::qWait(20);
+        reply += socket.readAll();
+    }
+    return reply;
+}
+
 QByteArray oldWorkspace()
 {
     QByteArray text("Board\n{\n");
@@ -122,6 +145,9 @@ private slots:
     void saveFails();
     void saveAddsDefaultSuffix_data();
     void saveAddsDefaultSuffix();
+    void loadConfigRefusesSpecialFiles_data();
+    void loadConfigRefusesSpecialFiles();
+    void autoloadPassesOverSpecialFiles();
     void twoProgramsAddDirectoriesAtOnce();
     void lockLeftByDeadProgramTakenOver();
 
@@ -129,6 +155,8 @@ private:
     // Ticks the named boxes of the window choice, then presses OK; then
     // gives the file dialog the path, and answers "replace?" with Yes.
     void answerSave(const QStringList& tick, const QString& path);
+    // Gives the open dialog the path.
+    void answerLoad(const QString& path);
 
     StandInApplet* m_spi = nullptr;
     StandInApplet* m_board = nullptr;
@@ -291,6 +319,21 @@ void WorkspaceTest::answerSave(const QStringList& tick, const QString& path)
             pressBoxButton(box, QMessageBox::Yes);
         }
         return false;
+    });
+}
+
+void WorkspaceTest::answerLoad(const QString& path)
+{
+    m_answerer = std::make_unique<ModalAnswerer>([path](QWidget* modal) {
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        if (!files)
+            return false;
+        if (auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->setText(path);
+        else
+            files->selectFile(path);
+        QMetaObject::invokeMethod(files, "accept");
+        return !files->isVisible();
     });
 }
 
@@ -506,6 +549,90 @@ void WorkspaceTest::saveAddsDefaultSuffix()
         QCOMPARE(m_board->loaded, QList<QByteArray>{"c:3\n\n"});
     }
     QFile::remove(folder + QLatin1Char('/') + written);
+}
+
+void WorkspaceTest::loadConfigRefusesSpecialFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("FIFO") << "fifo" << "not a regular file";
+    QTest::newRow("link to a FIFO") << "fifo link" << "not a regular file";
+    QTest::newRow("link to /dev/zero") << "zero link" << "not a regular file";
+    QTest::newRow("larger than the limit")
+        << "large" << QStringLiteral("larger than %1 bytes").arg(MainApp::MaxWorkspaceBytes);
+}
+
+void WorkspaceTest::loadConfigRefusesSpecialFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    QTemporaryDir dir(g_dir + QStringLiteral("/special-XXXXXX"));
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("target.labrig"));
+    const QString fifo = dir.filePath(kind == QLatin1String("fifo") ? QStringLiteral("target.labrig")
+                                                                    : QStringLiteral("fifo"));
+    if (kind.startsWith(QLatin1String("fifo")))
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    if (kind == QLatin1String("fifo link"))
+        QVERIFY(QFile::link(fifo, path));
+    else if (kind == QLatin1String("zero link"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    else if (kind == QLatin1String("large")) {
+        // A workspace of blocks past the limit (sparse: its bytes are read, not stored).
+        QVERIFY(writeBytes(path, "Board\n{\nc:1\n}\n"));
+        QVERIFY(QFile::resize(path, MainApp::MaxWorkspaceBytes + 1));
+    }
+
+    // Through the menu entry and its open dialog, as a user picks the file.
+    QAction* load = nullptr;
+    for (QAction* action : m_core->mainWindow()->configMenu()->actions()) {
+        if (action->text() == QLatin1String("&Load config"))
+            load = action;
+    }
+    QVERIFY(load);
+    answerLoad(path);
+    QSignalSpy lines(m_core, &MainApp::signal_log);
+    {
+        const CallWatch watch({fifo});
+        load->trigger();
+        QVERIFY2(!watch.hadToUnblock(), "the load waited on the FIFO");
+    }
+    QVERIFY(m_board->loaded.isEmpty());
+    const QString text = QStringLiteral("Workspace %1 not loaded: %2").arg(path, why);
+    QCOMPARE(errorLines(lines), QStringList{QStringLiteral("<font color=red>%1</font>").arg(text.toHtmlEscaped())});
+    QVERIFY(logWindowText().contains(text));
+    // The program goes on serving its pipe.
+    QCOMPARE(askPipe("run\tMAINAPP.is_opened\n"), QByteArray("i0"));
+}
+
+void WorkspaceTest::autoloadPassesOverSpecialFiles()
+{
+    QTemporaryDir dir(g_dir + QStringLiteral("/autospecial-XXXXXX"));
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Listed by name before the good one: the load goes on past them.
+    QVERIFY(QFile::link(fifo, dir.filePath(QStringLiteral("a_fifo.labrig"))));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("b_zero.labrig"))));
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("c_good.labrig")), "@autoload\nBoard\n{\nfrom:good\n}\n"));
+    m_core->addConfigPath(dir.path());
+
+    QSignalSpy lines(m_core, &MainApp::signal_log);
+    {
+        const CallWatch watch({fifo});
+        m_core->autoloadWorkspaces();
+        QVERIFY2(!watch.hadToUnblock(), "the autoload waited on the FIFO");
+    }
+    QCOMPARE(m_board->loaded, QList<QByteArray>{"from:good\n"});
+    const QStringList expected{
+        QStringLiteral("Workspace %1 not loaded: not a regular file").arg(dir.filePath(QStringLiteral("a_fifo.labrig"))),
+        QStringLiteral("Workspace %1 not loaded: not a regular file").arg(dir.filePath(QStringLiteral("b_zero.labrig")))};
+    QStringList shown;
+    for (const QString& line : expected)
+        shown << QStringLiteral("<font color=red>%1</font>").arg(line.toHtmlEscaped());
+    QCOMPARE(errorLines(lines), shown);
+    QCOMPARE(askPipe("run\tMAINAPP.is_opened\n"), QByteArray("i0"));
 }
 
 void WorkspaceTest::twoProgramsAddDirectoriesAtOnce()
