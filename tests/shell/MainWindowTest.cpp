@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSizeGrip>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -144,6 +145,8 @@ private slots:
     void saveWindowStateEmptyListAndUnwritable();
     void windowStateSaveFails_data();
     void windowStateSaveFails();
+    void loadWindowStateBringsBackIntoView_data();
+    void loadWindowStateBringsBackIntoView();
     void windowStateTraceLines();
     void aboutBox();
     void contextMenuIsEmpty();
@@ -835,6 +838,86 @@ void MainWindowTest::windowStateSaveFails()
     QCOMPARE(QDir(workDir.path()).entryList({QStringLiteral("*.state*"), QStringLiteral(".*state*")},
                                             QDir::Files | QDir::Hidden),
              QStringList{MainWindow::windowStateFileName()});
+}
+
+namespace {
+
+// "N", "W", "H", "W-N", "H-N" or "H+N", with W and H the area's width and height.
+qint64 areaValue(const QString& text, const QSize& area)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^([WH]?)([+-]?)(\\d*)$")).match(text);
+    if (!m.hasMatch())
+        return -1;
+    const int base = m.captured(1) == QLatin1String("W") ? area.width()
+                     : m.captured(1) == QLatin1String("H") ? area.height() : 0;
+    const qint64 n = m.captured(3).isEmpty() ? 0 : m.captured(3).toLongLong();
+    return m.captured(2) == QLatin1String("-") ? base - n : base + n;
+}
+
+QRect areaRect(const QStringList& values, const QSize& area)
+{
+    return QRect(int(areaValue(values.value(0), area)), int(areaValue(values.value(1), area)),
+                 int(areaValue(values.value(2), area)), int(areaValue(values.value(3), area)));
+}
+
+} // namespace
+
+void MainWindowTest::loadWindowStateBringsBackIntoView_data()
+{
+    // Left, top, width and height: as stored, and as applied.
+    QTest::addColumn<QString>("applet");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("applied");
+    using L = QStringList;
+
+    QTest::newRow("far out of view: moved back, size kept")
+        << "SpiRaw" << L{"30000", "30000", "300", "200"} << L{"W-300", "H-200", "300", "200"};
+    QTest::newRow("huge size: bounded to the area")
+        << "Board" << L{"0", "0", "2000000000", "2000000000"} << L{"0", "0", "W", "H"};
+    QTest::newRow("largest numbers an int holds")
+        << "Board" << L{"2147483647", "2147483647", "2147483647", "2147483647"} << L{"0", "0", "W", "H"};
+    QTest::newRow("huge size far out of view")
+        << "Board" << L{"30000", "30000", "2000000000", "2000000000"} << L{"0", "0", "W", "H"};
+    QTest::newRow("close button beyond the right edge")
+        << "SpiRaw" << L{"10", "20", "W", "100"} << L{"0", "20", "W", "100"};
+    QTest::newRow("title bar below the bottom edge")
+        << "SpiRaw" << L{"10", "H-5", "200", "150"} << L{"10", "H-150", "200", "150"};
+    QTest::newRow("taller than the area")
+        << "SpiRaw" << L{"5", "5", "200", "H+100"} << L{"5", "0", "200", "H"};
+    QTest::newRow("right edge on the area's edge: as stored")
+        << "SpiRaw" << L{"W-300", "5", "300", "200"} << L{"W-300", "5", "300", "200"};
+    QTest::newRow("the whole area: as stored") << "Board" << L{"0", "0", "W", "H"} << L{"0", "0", "W", "H"};
+    QTest::newRow("lower part below the area, title bar in view: as stored")
+        << "SpiRaw" << L{"5", "H-60", "200", "150"} << L{"5", "H-60", "200", "150"};
+}
+
+void MainWindowTest::loadWindowStateBringsBackIntoView()
+{
+    QFETCH(QString, applet);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, applied);
+    resetApplets();
+    // The area as the user sees it, with no scroll bars left from a window before.
+    QWidget* viewport = window->mdiArea()->viewport();
+    QTRY_VERIFY(!window->mdiArea()->horizontalScrollBar()->isVisible()
+                && !window->mdiArea()->verticalScrollBar()->isVisible());
+    const QSize area = viewport->size();
+    QVERIFY2(area.width() >= 400 && area.height() >= 250, qPrintable(QStringLiteral("%1x%2").arg(area.width()).arg(area.height())));
+
+    QString line = QStringLiteral("Applet:%1,x=%2,y=%3,width=%4,height=%5,opened=1\n").arg(applet);
+    for (const QString& value : stored)
+        line = line.arg(areaValue(value, area));
+    QVERIFY(writeBytes(MainWindow::windowStateFileName(), line.toLatin1()));
+    window->loadWindowState();
+    PlainApplet* target = applet == QLatin1String("SpiRaw") ? spi : board;
+    PlainApplet* other = target == spi ? board : spi;
+    QCOMPARE(target->container()->geometry(), areaRect(applied, area));
+    QVERIFY(target->isOpened());
+    // Its title bar, close button included, is within reach.
+    QVERIFY(QRect(QPoint(0, 0), area).contains(QRect(target->container()->geometry().topLeft(),
+                                                     QSize(target->container()->width(), 20))));
+    QCOMPARE(other->container()->geometry(), QRect(1, 2, 250, 150));
 }
 
 void MainWindowTest::windowStateTraceLines()
