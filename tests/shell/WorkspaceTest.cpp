@@ -555,18 +555,22 @@ void WorkspaceTest::loadConfigRefusesSpecialFiles_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("why");
+    QTest::addColumn<int>("memoryMiB");   // the growth allowed while the file is read
 
-    QTest::newRow("FIFO") << "fifo" << "not a regular file";
-    QTest::newRow("link to a FIFO") << "fifo link" << "not a regular file";
-    QTest::newRow("link to /dev/zero") << "zero link" << "not a regular file";
+    QTest::newRow("FIFO") << "fifo" << "not a regular file" << 256;
+    QTest::newRow("link to a FIFO") << "fifo link" << "not a regular file" << 256;
+    QTest::newRow("link to /dev/zero") << "zero link" << "not a regular file" << 256;
+    // Read up to the limit before it is refused: about 250 MiB under the
+    // address sanitizer.
     QTest::newRow("larger than the limit")
-        << "large" << QStringLiteral("larger than %1 bytes").arg(MainApp::MaxWorkspaceBytes);
+        << "large" << QStringLiteral("larger than %1 bytes").arg(MainApp::MaxWorkspaceBytes) << 768;
 }
 
 void WorkspaceTest::loadConfigRefusesSpecialFiles()
 {
     QFETCH(QString, kind);
     QFETCH(QString, why);
+    QFETCH(int, memoryMiB);
     QTemporaryDir dir(g_dir + QStringLiteral("/special-XXXXXX"));
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("target.labrig"));
@@ -594,7 +598,7 @@ void WorkspaceTest::loadConfigRefusesSpecialFiles()
     answerLoad(path);
     QSignalSpy lines(m_core, &MainApp::signal_log);
     {
-        const CallWatch watch({fifo});
+        const CallWatch watch({fifo}, 3000, qint64(memoryMiB) * 1024);
         load->trigger();
         QVERIFY2(!watch.hadToUnblock(), "the load waited on the FIFO");
     }
