@@ -2,6 +2,7 @@
 #include "platform/ProgramGlobals.h"
 
 #include <QDir>
+#include <QLockFile>
 #include <QSettings>
 
 #ifndef KDR_UPDATER_PATH
@@ -12,6 +13,38 @@ QString settingsFilePath()
 {
     // Only the file name is lower-cased: the directory is a case-sensitive path here.
     return QDir::currentPath() + QLatin1Char('/') + chipName.toLower() + QStringLiteral(".ini");
+}
+
+bool underSettingsLock(const std::function<void()>& work, QString* why)
+{
+    // Not the settings object's own lock file (the INI path and ".lock"): it
+    // takes that one itself on every write made while this one is held.
+    const QString path = settingsFilePath() + QStringLiteral(".paths.lock");
+    // The work takes milliseconds: a lock this old is left over, and the wait
+    // outlasts it, so only a lock file that cannot be made makes the call fail.
+    const int staleMs = 10000;
+    const int waitMs = 15000;
+    QLockFile lock(path);
+    lock.setStaleLockTime(staleMs);
+    if (!lock.tryLock(waitMs)) {
+        if (why) {
+            switch (lock.error()) {
+            case QLockFile::LockFailedError:
+                *why = QStringLiteral("%1 is held by another program").arg(path);
+                break;
+            case QLockFile::PermissionError:
+                *why = QStringLiteral("%1 cannot be created").arg(path);
+                break;
+            default:
+                *why = QStringLiteral("%1 cannot be taken").arg(path);
+                break;
+            }
+        }
+        return false;
+    }
+    work();
+    lock.unlock();
+    return true;
 }
 
 QString defaultUpdaterPath()

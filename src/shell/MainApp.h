@@ -78,6 +78,13 @@ public:
     void saveWorkspace();
     void loadWorkspace(const QString& path = QString());
     void autoloadWorkspaces();
+    // The largest workspace file read: far above any real one, and a bound
+    // on what a damaged or hostile file can take.
+    static constexpr qint64 MaxWorkspaceBytes = 64 * 1024 * 1024;
+
+    // A file the program could not write or would not read: one red line in
+    // the log window, and the same text in the log file.
+    void logFileError(const QString& text);
 
     // The status label's style sheet for a colour state 0..3.
     static QString statusStyleSheet(int state);
@@ -106,6 +113,11 @@ private:
     // Marks the shutdown for when the outermost call has returned and ends
     // the modal windows that call waits in, so that it returns.
     void deferShutdown();
+    // Reads a workspace file within its limit; a file that is there but is
+    // not taken is reported, a missing one is not.
+    bool readWorkspaceFile(const QString& path, QByteArray* bytes);
+    // Hands each block of a workspace text to the applet it names.
+    void applyWorkspace(const QByteArray& text);
 
     ControlBoard* m_controlBoard = nullptr;
     int m_controllerVersion = 0;

@@ -1,16 +1,19 @@
 #include "shell/MainApp.h"
 
+#include <QDebug>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 
 #include "applet/Applet.h"
 #include "platform/NullValue.h"
+#include "platform/RegularFileReader.h"
 #include "platform/SettingsFile.h"
+#include "platform/WholeFileWriter.h"
 #include "shell/DialogCheckBoxes.h"
+#include "shell/Logs.h"
 #include "shell/MainWindow.h"
 
 // ------------------------------------------------- configuration and workspaces
@@ -30,16 +33,32 @@ QStringList MainApp::configPaths()
 
 void MainApp::addConfigPath(const QString& directory)
 {
-    if (configPaths().contains(directory))
-        return;
-    const QString general = QStringLiteral("General");
-    for (int i = 0; i < 1000; ++i) {
-        const QString key = QStringLiteral("_Path%1").arg(i);
-        if (isNullValue(getSetting(general, key, QVariant()))) {
-            setSetting(general, key, directory);
-            return;
-        }
-    }
+    // Two programs saving at the same moment would both find the same free
+    // index and one entry would be lost: the whole look-up and write is done
+    // under the settings lock.
+    QString why;
+    const bool locked = underSettingsLock(
+        [this, &directory] {
+            if (configPaths().contains(directory))
+                return;
+            const QString general = QStringLiteral("General");
+            for (int i = 0; i < 1000; ++i) {
+                const QString key = QStringLiteral("_Path%1").arg(i);
+                if (isNullValue(getSetting(general, key, QVariant()))) {
+                    setSetting(general, key, directory);
+                    return;
+                }
+            }
+        },
+        &why);
+    if (!locked)
+        logFileError(QStringLiteral("Configuration directory %1 not added: %2").arg(directory, why));
+}
+
+void MainApp::logFileError(const QString& text)
+{
+    qWarning().noquote() << text;
+    emit signal_log(LogError, QStringLiteral("<font color=red>%1</font>").arg(text.toHtmlEscaped()));
 }
 
 void MainApp::saveWorkspace()
@@ -66,24 +85,55 @@ void MainApp::saveWorkspace()
             return;
     }
 
-    const QString fileName = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save workspace"),
-                                                          QString(), QStringLiteral("Files (*.labrig)"));
+    QString fileName;
+    {
+        // The dialog itself rather than QFileDialog::getSaveFileName, which
+        // cannot be given a default suffix: a name typed without an ending
+        // gets ".labrig", or neither the menu nor the open dialog would ever
+        // offer the file.
+        QFileDialog dialog(nullptr, QStringLiteral("Save workspace"), QString(), QStringLiteral("Files (*.labrig)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(QStringLiteral("labrig"));
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        fileName = dialog.selectedFiles().value(0);
+    }
     if (fileName.isEmpty())
         return;
-    addConfigPath(QFileInfo(fileName).path());
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
+    QByteArray data;
     for (Applet* applet : m_applets) {
         if (!ticked.contains(applet->objectName()))
             continue;
-        file.write(applet->objectName().toLatin1());
-        file.write("\n{\n");
-        file.write(applet->saveState());
-        file.write("\n}\n");
+        data += applet->objectName().toLatin1();
+        data += "\n{\n";
+        data += applet->saveState();
+        data += "\n}\n";
     }
-    file.close();
+    // Written whole or not at all: a full disk or a folder that takes no new
+    // file leaves the old workspace as it was.
+    QString why;
+    if (!WholeFileWriter::write(fileName, data, &why)) {
+        logFileError(QStringLiteral("Workspace %1 not saved: %2").arg(fileName, why));
+        return;
+    }
+    // Only a folder that now holds the workspace becomes a configuration directory.
+    addConfigPath(QFileInfo(fileName).path());
+}
+
+bool MainApp::readWorkspaceFile(const QString& path, QByteArray* bytes)
+{
+    // Only a regular file is read, within its limit: a FIFO would hold the
+    // program until a writer came, /dev/zero would fill its memory.
+    QString why;
+    const RegularFileReader::Result result = RegularFileReader::read(path, MaxWorkspaceBytes, bytes, &why);
+    if (result == RegularFileReader::Read)
+        return true;
+    // A file that is not there ends the load quietly, as it always has.
+    if (result != RegularFileReader::NotFound)
+        logFileError(QStringLiteral("Workspace %1 not loaded: %2").arg(path, why));
+    return false;
 }
 
 void MainApp::loadWorkspace(const QString& path)
@@ -95,19 +145,24 @@ void MainApp::loadWorkspace(const QString& path)
         if (fileName.isEmpty())
             return;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
+    QByteArray bytes;
+    if (readWorkspaceFile(fileName, &bytes))
+        applyWorkspace(bytes);
+}
 
+void MainApp::applyWorkspace(const QByteArray& text)
+{
     QPointer<Applet> current;
     bool inBlock = false;
     QByteArray block;
-    while (!file.atEnd()) {
+    qsizetype at = 0;
+    while (at < text.size()) {
         // A whole line at a time, however long; a last line without its line
         // end is read whole.
-        const QByteArray piece = file.readLine();
-        if (piece.isEmpty())
-            break;
+        const qsizetype lineEnd = text.indexOf('\n', at);
+        const qsizetype next = lineEnd < 0 ? text.size() : lineEnd + 1;
+        const QByteArray piece = text.mid(at, next - at);
+        at = next;
         QByteArray line = piece.endsWith('\n') ? piece.left(piece.size() - 1) : piece;
         // A file written on Windows ends its lines with CR LF.
         if (line.endsWith('\r'))
@@ -129,7 +184,6 @@ void MainApp::loadWorkspace(const QString& path)
             block.clear();
         }
     }
-    file.close();
 }
 
 void MainApp::autoloadWorkspaces()
@@ -138,14 +192,14 @@ void MainApp::autoloadWorkspaces()
         const QStringList entries = QDir(dir).entryList(QStringList{QStringLiteral("*.labrig")},
                                                         QDir::Files, QDir::Name | QDir::IgnoreCase);
         for (const QString& entry : entries) {
-            const QString filePath = dir + QLatin1Char('/') + entry;
-            QFile file(filePath);
-            if (!file.open(QIODevice::ReadOnly))
+            // Read once: the file whose first line was looked at is the one loaded.
+            QByteArray bytes;
+            if (!readWorkspaceFile(dir + QLatin1Char('/') + entry, &bytes))
                 continue;
-            const QByteArray first = file.readLine();
-            file.close();
+            const qsizetype firstEnd = bytes.indexOf('\n');
+            const QByteArray first = firstEnd < 0 ? bytes : bytes.left(firstEnd + 1);
             if (first.toLower().contains("@autoload"))
-                loadWorkspace(filePath);
+                applyWorkspace(bytes);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <QDockWidget>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -22,7 +23,11 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTextEdit>
+
+#include <limits>
 
 #include "applet/Applet.h"
 #include "controller/ControlBoard.h"
@@ -32,6 +37,8 @@
 #include "shell/MainApp.h"
 #include "shell/MdiArea.h"
 #include "platform/ProgramProfile.h"
+#include "platform/RegularFileReader.h"
+#include "platform/WholeFileWriter.h"
 
 using CustomControls::MySwitch;
 
@@ -601,9 +608,6 @@ void MainWindow::saveWindowState(const QList<Applet*>& applets)
 {
     if (ProgramProfile::current().windowStateDebugLines)
         qDebug().noquote() << "Start saving workspace...";
-    QFile file(windowStateFileName());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
     QByteArray buffer;
     for (Applet* applet : applets) {
         if (!applet)
@@ -619,8 +623,11 @@ void MainWindow::saveWindowState(const QList<Applet*>& applets)
                       .arg(applet->isOpened() ? 1 : 0)
                       .toLatin1();
     }
-    file.write(buffer);
-    file.close();
+    // Written whole or not at all: on a full disk the last good state stays.
+    QString why;
+    if (!WholeFileWriter::write(windowStateFileName(), buffer, &why))
+        MainApp::instance()->logFileError(QStringLiteral("Window state %1 not saved: %2")
+                                              .arg(QFileInfo(windowStateFileName()).absoluteFilePath(), why));
 }
 
 void MainWindow::loadWindowState(const QList<Applet*>& applets)
@@ -630,11 +637,18 @@ void MainWindow::loadWindowState(const QList<Applet*>& applets)
     static const QRegularExpression pattern(
         QStringLiteral("Applet:(\\w+),x=(\\d+),y=(\\d+),width=(\\d+),height=(\\d+),opened=(\\d+)"),
         QRegularExpression::UseUnicodePropertiesOption);
-    QFile file(windowStateFileName());
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file is read, within its limit; a missing one leaves the
+    // windows as they are, quietly.
+    QByteArray bytes;
+    QString why;
+    const RegularFileReader::Result read =
+        RegularFileReader::read(windowStateFileName(), MaxWindowStateBytes, &bytes, &why);
+    if (read != RegularFileReader::Read) {
+        if (read != RegularFileReader::NotFound)
+            MainApp::instance()->logFileError(QStringLiteral("Window state %1 not loaded: %2")
+                                                  .arg(QFileInfo(windowStateFileName()).absoluteFilePath(), why));
         return;
-    QByteArray bytes = file.readAll();
-    file.close();
+    }
     const int nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);
@@ -661,7 +675,7 @@ void MainWindow::loadWindowState(const QList<Applet*>& applets)
         const int height = match.captured(5).toInt(nullptr, 10);
         const int opened = match.captured(6).toInt(nullptr, 10);
         if (QWidget* box = applet->container())
-            box->setGeometry(QRect(x, y, width, height));
+            box->setGeometry(reachableGeometry(box, x, y, width, height));
         if (opened == 1)
             applet->showWindow();
         else
@@ -669,6 +683,40 @@ void MainWindow::loadWindowState(const QList<Applet*>& applets)
         if (keepBoardOpen && name.contains(QStringLiteral("Board")) && opened == 0)
             applet->showWindow();
     }
+}
+
+QRect MainWindow::reachableGeometry(const QWidget* box, int x, int y, int width, int height)
+{
+    // The edges are worked out in 64 bits: a width of 2,000,000,000 at a
+    // position of 2,000,000,000 does not fit an int.
+    const qint64 right = qint64(x) + width;
+    const qint64 bottom = qint64(y) + height;
+    // A sub-window lives in its MDI area's viewport: that is what the user
+    // can see and reach with the mouse.
+    const auto* sub = qobject_cast<const QMdiSubWindow*>(box);
+    const QWidget* viewport = sub && sub->mdiArea() ? sub->mdiArea()->viewport() : nullptr;
+    const QRect area = viewport ? viewport->rect() : QRect();
+    if (area.isEmpty()) {
+        const int most = std::numeric_limits<int>::max();
+        return QRect(x, y, right > most ? most - x : width, bottom > most ? most - y : height);
+    }
+    // The title bar, with its buttons at the right end, is how the window is
+    // moved and closed: it must lie wholly in view, and the window can be no
+    // larger than the area.
+    QStyleOptionTitleBar option;
+    option.initFrom(sub);
+    option.titleBarFlags = sub->windowFlags();
+    const int titleBar = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub)
+                         + sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    const bool fits = x >= area.left() && y >= area.top() && right <= area.right() + 1
+                      && qint64(y) + titleBar <= area.bottom() + 1 && width <= area.width()
+                      && height <= area.height();
+    if (fits)
+        return QRect(x, y, width, height);
+    // Brought back into the area, whole, at no more than its size.
+    const int w = qMin(width, area.width());
+    const int h = qMin(height, area.height());
+    return QRect(qBound(area.left(), x, area.right() + 1 - w), qBound(area.top(), y, area.bottom() + 1 - h), w, h);
 }
 
 // ---------------------------------------------------------------- placement

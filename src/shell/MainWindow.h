@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -46,6 +47,12 @@ public:
 
     // The window-state file: the program's name and ".state", in the working directory.
     static QString windowStateFileName();
+    // The largest window-state file read (a real one holds a line per window).
+    static constexpr qint64 MaxWindowStateBytes = 64 * 1024 * 1024;
+    // The geometry a restored sub-window gets: as given when its title bar
+    // lies wholly in the visible area and it is no larger than that area;
+    // otherwise brought back into the area and bounded to its size.
+    static QRect reachableGeometry(const QWidget* box, int x, int y, int width, int height);
 
     MdiArea* mdiArea() const { return m_mdiArea; }
     QMenu* configMenu() const { return m_configMenu; }

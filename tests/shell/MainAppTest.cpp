@@ -13,10 +13,13 @@
 #include <QMdiSubWindow>
 
 #include "CoreTestSupport.h"
+#include "FileFaults.h"
 #include "controller/ControlBoard.h"
 #include "platform/PowerMonitor.h"
 #include "shell/Application.h"
 #include "shell/LocalServer.h"
+#include "shell/Logs.h"
+#include "shell/LogText.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageHandler.h"
 #include "platform/SettingsFile.h"
@@ -24,6 +27,7 @@
 
 namespace {
 QString g_dir;
+SmallFileSystem* g_smallFs = nullptr;
 }
 
 class MainAppTest : public QObject
@@ -51,6 +55,8 @@ private slots:
     void openWhileConnected_data();
     void openWhileConnected();
     void windowStateRestored();
+    void windowStateSaveFailsOnDisconnect_data();
+    void windowStateSaveFailsOnDisconnect();
     void reconnectIdentifiesAgain();
     void closeWhileDisconnected();
     void powerSuspendAndResume();
@@ -532,6 +538,80 @@ void MainAppTest::windowStateRestored()
     QFile::remove(MainWindow::windowStateFileName());
 }
 
+void MainAppTest::windowStateSaveFailsOnDisconnect_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("folder in the file's place") << "folder";
+    QTest::newRow("full file system") << "small fs";
+    QTest::newRow("read-only file") << "file";
+}
+
+void MainAppTest::windowStateSaveFailsOnDisconnect()
+{
+    // The Connect button's disconnect saves the window state first: when that
+    // fails, the old file stays, one red line says so, and the link still closes.
+    QFETCH(QString, how);
+    if (how == QLatin1String("file") && ::geteuid() == 0)
+        QSKIP("root writes over every file");
+    if (how == QLatin1String("small fs") && !(g_smallFs && g_smallFs->mounted()))
+        QSKIP("no small file system could be mounted (root only)");
+    const QString stateFile = MainWindow::windowStateFileName();
+    // Nothing left in the file's place by a row before.
+    if (QFileInfo(stateFile).isDir())
+        QVERIFY(QDir().rmdir(stateFile));
+    QFile::remove(stateFile);
+    const QByteArray old("Applet:SpiRaw,x=10,y=20,width=300,height=200,opened=1\n"
+                         "Applet:Board,x=40,y=50,width=320,height=240,opened=0\n");
+    QString target = stateFile;
+    if (how == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(stateFile));
+    } else if (how == QLatin1String("small fs")) {
+        // The file lies on a file system with no room left.
+        target = g_smallFs->path() + QLatin1Char('/') + stateFile;
+        QVERIFY(writeBytes(target, old));
+        QVERIFY(QFile::link(target, stateFile));
+        QVERIFY(g_smallFs->fill(0));
+    } else {
+        QVERIFY(writeBytes(stateFile, old));
+        QVERIFY(QFile::setPermissions(stateFile, QFileDevice::ReadOwner));
+    }
+
+    QVERIFY(m_core->openPort(QStringLiteral("mockup")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_core->mainWindow()->connectButton()->text() == QStringLiteral("Disconnect"), 5000);
+    QSignalSpy lines(m_core, &MainApp::signal_log);
+    QTest::mouseClick(m_core->mainWindow()->connectButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_core->isConnected(), 5000);
+    QTRY_COMPARE(m_core->mainWindow()->connectButton()->text(), QStringLiteral("Connect"));
+
+    if (how == QLatin1String("folder"))
+        QVERIFY(QFileInfo(stateFile).isDir());
+    else
+        QCOMPARE(fileBytes(target), old);
+    const QString text = QStringLiteral("Window state %1 not saved: ").arg(QFileInfo(stateFile).absoluteFilePath());
+    QStringList errors;
+    for (const QList<QVariant>& line : lines) {
+        if (line.at(0).toInt() == LogError)
+            errors << line.at(1).toString();
+    }
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(QStringLiteral("<font color=red>") + text), qPrintable(errors.first()));
+    QVERIFY(logsApplet->logText()->toPlainText().contains(text));
+    QFile log(QStringLiteral("log/") + logFileName);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromLocal8Bit(log.readAll()).contains(QStringLiteral("]: ") + text));
+
+    if (how == QLatin1String("folder")) {
+        QVERIFY(QDir().rmdir(stateFile));
+    } else if (how == QLatin1String("small fs")) {
+        g_smallFs->empty();
+        QVERIFY(QFile::remove(stateFile));
+        QVERIFY(QFile::remove(target));
+    } else {
+        QFile::setPermissions(stateFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(QFile::remove(stateFile));
+    }
+}
+
 void MainAppTest::reconnectIdentifiesAgain()
 {
     connectSim("Quorvex,GENERIC,0x10470,Mon Sep 23 10:00:00 2024");
@@ -676,6 +756,9 @@ void MainAppTest::updaterLaunch()
 
 int main(int argc, char** argv)
 {
+    // Before any thread: the file system is mounted for this process alone.
+    SmallFileSystem smallFs;
+    g_smallFs = &smallFs;
     return runCoreTest<MainAppTest>(argc, argv, g_dir, true);
 }
 

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSizeGrip>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -27,12 +28,14 @@
 
 #include <functional>
 
+#include "FileFaults.h"
 #include "applet/Applet.h"
 #include "controller/ControlBoard.h"
 #include "controls/MySwitch.h"
 #include "shell/Globals.h"
 #include "shell/LocalServer.h"
 #include "shell/Logs.h"
+#include "shell/LogText.h"
 #include "shell/MainApp.h"
 #include "shell/MainWindow.h"
 #include "shell/MdiArea.h"
@@ -140,6 +143,10 @@ private slots:
     void saveWindowStateRoundTrip();
     void saveWindowStateNegativeCoordinates();
     void saveWindowStateEmptyListAndUnwritable();
+    void windowStateSaveFails_data();
+    void windowStateSaveFails();
+    void loadWindowStateBringsBackIntoView_data();
+    void loadWindowStateBringsBackIntoView();
     void windowStateTraceLines();
     void aboutBox();
     void contextMenuIsEmpty();
@@ -761,16 +768,156 @@ void MainWindowTest::saveWindowStateEmptyListAndUnwritable()
     QVERIFY(state.exists());
     QCOMPARE(state.size(), 0);
 
-    // A file that cannot be opened: saving and loading do nothing, silently.
+    // A folder in the file's place: nothing is written or applied, and each
+    // of the two says so in one red line.
     QVERIFY(state.remove());
     QVERIFY(QDir().mkdir(MainWindow::windowStateFileName()));
     resetApplets();
+    const QString shown = QFileInfo(MainWindow::windowStateFileName()).absoluteFilePath();
+    QSignalSpy lines(core, &MainApp::signal_log);
     window->saveWindowState();
     window->loadWindowState();
     QCOMPARE(spi->container()->geometry(), QRect(1, 2, 250, 150));
+    QVERIFY(QFileInfo(MainWindow::windowStateFileName()).isDir());
+    QCOMPARE(lines.count(), 2);
+    QCOMPARE(lines.at(0).at(0).toInt(), int(LogError));
+    QVERIFY2(lines.at(0).at(1).toString().startsWith(
+                 QStringLiteral("<font color=red>Window state %1 not saved: ").arg(shown)),
+             qPrintable(lines.at(0).at(1).toString()));
+    QCOMPARE(lines.at(1).at(0).toInt(), int(LogError));
+    QCOMPARE(lines.at(1).at(1).toString(),
+             QStringLiteral("<font color=red>Window state %1 not loaded: not a regular file</font>").arg(shown));
     QVERIFY(QDir().rmdir(MainWindow::windowStateFileName()));
-    window->loadWindowState();   // missing file
+    lines.clear();
+    window->loadWindowState();   // a missing file leaves the windows alone, quietly
     QVERIFY(!spi->isOpened());
+    QCOMPARE(lines.count(), 0);
+}
+
+void MainWindowTest::windowStateSaveFails_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("disk full") << "limit";
+    QTest::newRow("read-only file") << "file";
+    QTest::newRow("read-only folder") << "folder";
+}
+
+void MainWindowTest::windowStateSaveFails()
+{
+    QFETCH(QString, how);
+    if (how != QLatin1String("limit") && ::geteuid() == 0)
+        QSKIP("root writes into every folder and over every file");
+    const QByteArray old("Applet:SpiRaw,x=12,y=34,width=280,height=160,opened=1\n"
+                         "Applet:Board,x=50,y=60,width=300,height=170,opened=0\n");
+    QVERIFY(writeBytes(MainWindow::windowStateFileName(), old));
+    resetApplets();
+    QSignalSpy lines(core, &MainApp::signal_log);
+    if (how == QLatin1String("limit")) {
+        // Many lines, so that the file stops short of them at the limit.
+        const QList<Applet*> many(3000, spi);
+        const FileSizeLimit limit(4096);
+        window->saveWindowState(many);
+    } else if (how == QLatin1String("file")) {
+        QVERIFY(QFile::setPermissions(MainWindow::windowStateFileName(), QFileDevice::ReadOwner));
+        window->saveWindowState();
+        QFile::setPermissions(MainWindow::windowStateFileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    } else {
+        const QFileDevice::Permissions before = QFile::permissions(workDir.path());
+        QVERIFY(QFile::setPermissions(workDir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        window->saveWindowState();
+        QFile::setPermissions(workDir.path(), before);
+    }
+    QCOMPARE(fileBytes(MainWindow::windowStateFileName()), old);
+    const QString text = QStringLiteral("Window state %1 not saved: ")
+                             .arg(QFileInfo(MainWindow::windowStateFileName()).absoluteFilePath());
+    QCOMPARE(lines.count(), 1);
+    QCOMPARE(lines.at(0).at(0).toInt(), int(LogError));
+    QVERIFY(lines.at(0).at(1).toString().startsWith(QStringLiteral("<font color=red>") + text));
+    QVERIFY(logsApplet->logText()->toPlainText().contains(text));
+    // Nothing half-written beside it.
+    QCOMPARE(QDir(workDir.path()).entryList({QStringLiteral("*.state*"), QStringLiteral(".*state*")},
+                                            QDir::Files | QDir::Hidden),
+             QStringList{MainWindow::windowStateFileName()});
+}
+
+namespace {
+
+// "N", "W", "H", "W-N", "H-N" or "H+N", with W and H the area's width and height.
+qint64 areaValue(const QString& text, const QSize& area)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^([WH]?)([+-]?)(\\d*)$")).match(text);
+    if (!m.hasMatch())
+        return -1;
+    const int base = m.captured(1) == QLatin1String("W") ? area.width()
+                     : m.captured(1) == QLatin1String("H") ? area.height() : 0;
+    const qint64 n = m.captured(3).isEmpty() ? 0 : m.captured(3).toLongLong();
+    return m.captured(2) == QLatin1String("-") ? base - n : base + n;
+}
+
+QRect areaRect(const QStringList& values, const QSize& area)
+{
+    return QRect(int(areaValue(values.value(0), area)), int(areaValue(values.value(1), area)),
+                 int(areaValue(values.value(2), area)), int(areaValue(values.value(3), area)));
+}
+
+} // namespace
+
+void MainWindowTest::loadWindowStateBringsBackIntoView_data()
+{
+    // Left, top, width and height: as stored, and as applied.
+    QTest::addColumn<QString>("applet");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("applied");
+    using L = QStringList;
+
+    QTest::newRow("far out of view: moved back, size kept")
+        << "SpiRaw" << L{"30000", "30000", "300", "200"} << L{"W-300", "H-200", "300", "200"};
+    QTest::newRow("huge size: bounded to the area")
+        << "Board" << L{"0", "0", "2000000000", "2000000000"} << L{"0", "0", "W", "H"};
+    QTest::newRow("largest numbers an int holds")
+        << "Board" << L{"2147483647", "2147483647", "2147483647", "2147483647"} << L{"0", "0", "W", "H"};
+    QTest::newRow("huge size far out of view")
+        << "Board" << L{"30000", "30000", "2000000000", "2000000000"} << L{"0", "0", "W", "H"};
+    QTest::newRow("close button beyond the right edge")
+        << "SpiRaw" << L{"10", "20", "W", "100"} << L{"0", "20", "W", "100"};
+    QTest::newRow("title bar below the bottom edge")
+        << "SpiRaw" << L{"10", "H-5", "200", "150"} << L{"10", "H-150", "200", "150"};
+    QTest::newRow("taller than the area")
+        << "SpiRaw" << L{"5", "5", "200", "H+100"} << L{"5", "0", "200", "H"};
+    QTest::newRow("right edge on the area's edge: as stored")
+        << "SpiRaw" << L{"W-300", "5", "300", "200"} << L{"W-300", "5", "300", "200"};
+    QTest::newRow("the whole area: as stored") << "Board" << L{"0", "0", "W", "H"} << L{"0", "0", "W", "H"};
+    QTest::newRow("lower part below the area, title bar in view: as stored")
+        << "SpiRaw" << L{"5", "H-60", "200", "150"} << L{"5", "H-60", "200", "150"};
+}
+
+void MainWindowTest::loadWindowStateBringsBackIntoView()
+{
+    QFETCH(QString, applet);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, applied);
+    resetApplets();
+    // The area as the user sees it, with no scroll bars left from a window before.
+    QWidget* viewport = window->mdiArea()->viewport();
+    QTRY_VERIFY(!window->mdiArea()->horizontalScrollBar()->isVisible()
+                && !window->mdiArea()->verticalScrollBar()->isVisible());
+    const QSize area = viewport->size();
+    QVERIFY2(area.width() >= 400 && area.height() >= 250, qPrintable(QStringLiteral("%1x%2").arg(area.width()).arg(area.height())));
+
+    QString line = QStringLiteral("Applet:%1,x=%2,y=%3,width=%4,height=%5,opened=1\n").arg(applet);
+    for (const QString& value : stored)
+        line = line.arg(areaValue(value, area));
+    QVERIFY(writeBytes(MainWindow::windowStateFileName(), line.toLatin1()));
+    window->loadWindowState();
+    PlainApplet* target = applet == QLatin1String("SpiRaw") ? spi : board;
+    PlainApplet* other = target == spi ? board : spi;
+    QCOMPARE(target->container()->geometry(), areaRect(applied, area));
+    QVERIFY(target->isOpened());
+    // Its title bar, close button included, is within reach.
+    QVERIFY(QRect(QPoint(0, 0), area).contains(QRect(target->container()->geometry().topLeft(),
+                                                     QSize(target->container()->width(), 20))));
+    QCOMPARE(other->container()->geometry(), QRect(1, 2, 250, 150));
 }
 
 void MainWindowTest::windowStateTraceLines()

@@ -5,9 +5,12 @@
 
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSettings>
 
 #include <csignal>
+#include <sys/stat.h>
 
+#include "FileFaults.h"
 #include "support/SimController.h"
 
 namespace {
@@ -48,6 +51,8 @@ private slots:
     void shutdownRightAfterStart();
     void openAsSoonAsListening();
     void twoClientsGetTheirOwnReplies();
+    void autoloadPassesOverSpecialFiles_data();
+    void autoloadPassesOverSpecialFiles();
 
 private:
     // Starts the program without waiting for it.
@@ -342,6 +347,92 @@ void ProgramTest::twoClientsGetTheirOwnReplies()
     QVERIFY(second->waitForFinished(90000));
     QCOMPARE(first->readAllStandardOutput().trimmed(), QByteArray("loop:ok"));
     QCOMPARE(second->readAllStandardOutput().trimmed(), QByteArray("loop:ok"));
+}
+
+void ProgramTest::autoloadPassesOverSpecialFiles_data()
+{
+    QTest::addColumn<QStringList>("special");   // what the links before the good workspace point to
+    QTest::newRow("link to a FIFO") << QStringList{"fifo"};
+    QTest::newRow("link to /dev/zero") << QStringList{"zero"};
+    QTest::newRow("both") << QStringList{"fifo", "zero"};
+}
+
+void ProgramTest::autoloadPassesOverSpecialFiles()
+{
+    // Special files among the workspaces of a configuration directory: the
+    // program starts without waiting on them or filling its memory, says
+    // which it passed over, loads the good one after them and serves its pipe.
+    QFETCH(QStringList, special);
+    QTemporaryDir configs(m_dir.path() + QStringLiteral("/configs-XXXXXX"));
+    QVERIFY(configs.isValid());
+    const QString fifo = configs.filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QStringList passedOver;
+    for (const QString& kind : special) {
+        const QString link = configs.filePath(QStringLiteral("a_%1.labrig").arg(kind));
+        QVERIFY(QFile::link(kind == QLatin1String("fifo") ? fifo : QStringLiteral("/dev/zero"), link));
+        passedOver << link;
+    }
+    QVERIFY(writeBytes(configs.filePath(QStringLiteral("b_good.labrig")),
+                       "# @autoload\nBoard\n{\nHBSEL:1.000000\n}\n"));
+    const QString ini = m_dir.path() + QStringLiteral("/kdr3318.ini");
+    {
+        QSettings settings(ini, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("General/_Path0"), configs.path());
+    }
+    QFile::remove(m_dir.path() + QStringLiteral("/log/") + QDate::currentDate().toString(QStringLiteral("ddMMyyyy"))
+                  + QStringLiteral(".log"));
+
+    QVERIFY(launchProgram());
+    // Its memory is watched from the start; a program that grows past the
+    // bound is ended at once.
+    const qint64 boundKiB = 1024 * 1024;
+    qint64 peakKiB = 0;
+    auto watchedExchange = [&](const QByteArray& request) {
+        QLocalSocket socket;
+        QElapsedTimer clock;
+        clock.start();
+        bool connected = false;
+        while (!connected && clock.elapsed() < 60000 && m_program->state() == QProcess::Running) {
+            peakKiB = qMax(peakKiB, residentKiB(m_program->processId()));
+            if (peakKiB > boundKiB)
+                return QByteArray("memory past the bound");
+            socket.connectToServer(m_socket);
+            connected = socket.waitForConnected(100);
+        }
+        if (!connected)
+            return QByteArray("no connection");
+        socket.write(request);
+        socket.flush();
+        QByteArray reply;
+        clock.restart();
+        while (clock.elapsed() < 20000 && m_program->state() == QProcess::Running) {
+            peakKiB = qMax(peakKiB, residentKiB(m_program->processId()));
+            if (peakKiB > boundKiB)
+                return QByteArray("memory past the bound");
+            if (socket.waitForReadyRead(100)) {
+                reply += socket.readAll();
+                while (socket.waitForReadyRead(300))
+                    reply += socket.readAll();
+                break;
+            }
+        }
+        return reply;
+    };
+    QCOMPARE(watchedExchange("run\tMAINAPP.is_opened\n"), QByteArray("i0"));
+    QCOMPARE(watchedExchange("run\tMAINAPP.open\tsCOM3\n"), QByteArray("i1"));
+    // The good workspace after them was loaded.
+    QCOMPARE(watchedExchange("get\tBoard.HBSEL\n"), QByteArray("f1"));
+    QVERIFY2(peakKiB < boundKiB, QByteArray::number(peakKiB).constData());
+    QCOMPARE(watchedExchange("run\tMAINAPP.shutdown\n"), QByteArray("i1"));
+    QVERIFY(m_program->waitForFinished(20000));
+    QCOMPARE(m_program->exitCode(), 0);
+
+    const QString trace = QString::fromLocal8Bit(logText());
+    for (const QString& link : passedOver)
+        QVERIFY2(trace.contains(QStringLiteral("]: Workspace %1 not loaded: not a regular file\n").arg(link)),
+                 qPrintable(link));
+    QVERIFY(QFile::remove(ini));
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)

@@ -1,25 +1,38 @@
 // Configuration directories in the settings file, workspace files written
 // through the window-choice and file dialogs, read back with their odd lines,
-// and the autoload of marked files.
+// and the autoload of marked files; saves that fail, special files named for
+// a load, and two programs adding directories at once.
 #include <QtTest>
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QProcess>
 #include <QSettings>
+#include <QSysInfo>
+
+#include <sys/stat.h>
 
 #include "CoreTestSupport.h"
+#include "FileFaults.h"
 #include "shell/Application.h"
 #include "shell/DialogCheckBoxes.h"
+#include "shell/LocalServer.h"
+#include "shell/Logs.h"
+#include "shell/LogText.h"
 #include "shell/MainWindow.h"
 #include "shell/MdiArea.h"
+#include "shell/MessageHandler.h"
 #include "platform/SettingsFile.h"
 
 namespace {
 QString g_dir;
+SmallFileSystem* g_smallFs = nullptr;
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -47,6 +60,67 @@ bool hasStoredKey(int index)
     QSettings ini(settingsFilePath(), QSettings::IniFormat);
     return ini.contains(QStringLiteral("General/_Path%1").arg(index));
 }
+
+// Every directory stored under a "_Path%1" key (in the settings file's key order).
+QStringList storedPaths()
+{
+    QSettings ini(settingsFilePath(), QSettings::IniFormat);
+    QStringList paths;
+    for (const QString& key : ini.allKeys()) {
+        if (key.startsWith(QLatin1String("General/_Path")) && !ini.value(key).toString().isEmpty())
+            paths.append(ini.value(key).toString());
+    }
+    return paths;
+}
+
+QString logFilePath()
+{
+    return g_dir + QStringLiteral("/log/") + logFileName;
+}
+
+// The log window's text, as the user reads it.
+QString logWindowText()
+{
+    return logsApplet->logText()->toPlainText();
+}
+
+// The error lines the core sent to the log window while the spy listened.
+QStringList errorLines(const QSignalSpy& spy)
+{
+    QStringList lines;
+    for (const QList<QVariant>& call : spy) {
+        if (call.at(0).toInt() == LogError)
+            lines.append(call.at(1).toString());
+    }
+    return lines;
+}
+
+// A request to the program's own pipe, answered while this thread waits.
+QByteArray askPipe(const QByteArray& request)
+{
+    QLocalSocket socket;
+    socket.connectToServer(LocalServer::instance()->pipeName());
+    if (!socket.waitForConnected(2000))
+        return "no connection";
+    socket.write(request);
+    socket.flush();
+    QByteArray reply;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000 && reply.isEmpty()) {
+        QTest::qWait(20);
+        reply += socket.readAll();
+    }
+    return reply;
+}
+
+QByteArray oldWorkspace()
+{
+    QByteArray text("Board\n{\n");
+    for (int i = 0; i < 200; ++i)
+        text += "old" + QByteArray::number(i) + ":1\n";
+    return text + "\n}\n";
+}
 } // namespace
 
 class WorkspaceTest : public QObject
@@ -67,11 +141,22 @@ private slots:
     void saveActiveWindowFirstAndTicked();
     void saveIntoOtherDirectoryAddsItOnce();
     void saveCancelled();
+    void saveFails_data();
+    void saveFails();
+    void saveAddsDefaultSuffix_data();
+    void saveAddsDefaultSuffix();
+    void loadConfigRefusesSpecialFiles_data();
+    void loadConfigRefusesSpecialFiles();
+    void autoloadPassesOverSpecialFiles();
+    void twoProgramsAddDirectoriesAtOnce();
+    void lockLeftByDeadProgramTakenOver();
 
 private:
     // Ticks the named boxes of the window choice, then presses OK; then
-    // gives the file dialog the path.
+    // gives the file dialog the path, and answers "replace?" with Yes.
     void answerSave(const QStringList& tick, const QString& path);
+    // Gives the open dialog the path.
+    void answerLoad(const QString& path);
 
     StandInApplet* m_spi = nullptr;
     StandInApplet* m_board = nullptr;
@@ -79,12 +164,15 @@ private:
     QStringList m_shownItems;
     QStringList m_preTicked;
     QString m_dialogTitle;
+    QStringList m_boxTexts;
     std::unique_ptr<ModalAnswerer> m_answerer;
 };
 
 void WorkspaceTest::initTestCase()
 {
     QVERIFY(!g_dir.isEmpty());
+    // Over the test framework's own handler, which then gets every message too.
+    installMessageHandler();
     m_core = MainApp::instance();
     mainApp = m_core;
     m_core->setProfile(standInProfile(&m_spi, &m_board));
@@ -101,6 +189,7 @@ void WorkspaceTest::init()
     m_board->state = "c:3\n";
     m_shownItems.clear();
     m_preTicked.clear();
+    m_boxTexts.clear();
     m_answerer.reset();
 }
 
@@ -218,12 +307,33 @@ void WorkspaceTest::answerSave(const QStringList& tick, const QString& path)
                 edit->setText(path);
             else
                 files->selectFile(path);
-            QMetaObject::invokeMethod(files, "accept");
+            // Queued: a "replace?" box that the accept opens is answered on a
+            // later tick, which this timer cannot give while its tick runs.
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
             // A dialog still settling may ignore the first accept: try again
             // on the next tick until it has closed.
-            return !files->isVisible();
+            return false;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            m_boxTexts << box->text();
+            pressBoxButton(box, QMessageBox::Yes);
         }
         return false;
+    });
+}
+
+void WorkspaceTest::answerLoad(const QString& path)
+{
+    m_answerer = std::make_unique<ModalAnswerer>([path](QWidget* modal) {
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        if (!files)
+            return false;
+        if (auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->setText(path);
+        else
+            files->selectFile(path);
+        QMetaObject::invokeMethod(files, "accept");
+        return !files->isVisible();
     });
 }
 
@@ -315,9 +425,287 @@ void WorkspaceTest::saveCancelled()
     QVERIFY(!QFile::exists(path));
 }
 
+void WorkspaceTest::saveFails_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("overGoodFile");   // false: a new file
+
+    QTest::newRow("disk full over a good workspace") << "limit" << true;
+    QTest::newRow("disk full, new workspace") << "limit" << false;
+    QTest::newRow("full file system over a good workspace") << "small fs" << true;
+    QTest::newRow("read-only folder") << "folder" << false;
+    QTest::newRow("read-only file, replace answered Yes") << "file" << true;
+}
+
+void WorkspaceTest::saveFails()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, overGoodFile);
+    if ((how == QLatin1String("folder") || how == QLatin1String("file")) && ::geteuid() == 0)
+        QSKIP("root writes into every folder and over every file");
+    if (how == QLatin1String("small fs") && !(g_smallFs && g_smallFs->mounted()))
+        QSKIP("no small file system could be mounted (root only)");
+
+    const QString folder = how == QLatin1String("small fs")
+                               ? g_smallFs->path()
+                               : g_dir + QStringLiteral("/failing-") + QString::fromLatin1(QTest::currentDataTag())
+                                             .replace(QLatin1Char(' '), QLatin1Char('_'))
+                                             .replace(QLatin1Char(','), QLatin1Char('_'));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/keep.labrig");
+    const QByteArray old = oldWorkspace();
+    if (overGoodFile)
+        QVERIFY(writeBytes(path, old));
+    // Far more than the disk takes.
+    m_board->state = "big:" + QByteArray(200000, '7') + "\n";
+
+    answerSave({QStringLiteral("Board")}, path);
+    QSignalSpy lines(m_core, &MainApp::signal_log);
+    if (how == QLatin1String("limit")) {
+        // Room for the log file's lines, not for the workspace.
+        const FileSizeLimit limit(rlim_t(QFileInfo(logFilePath()).size() + 64 * 1024));
+        m_core->saveWorkspace();
+    } else if (how == QLatin1String("small fs")) {
+        // A really full file system: the first write stops short, with no error.
+        QVERIFY(g_smallFs->fill(24 * 1024));
+        m_core->saveWorkspace();
+        g_smallFs->empty();
+    } else if (how == QLatin1String("folder")) {
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        m_core->saveWorkspace();
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    } else {
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+        m_core->saveWorkspace();
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    // The good file is kept byte for byte, and nothing half-written lies beside it.
+    if (overGoodFile) {
+        QCOMPARE(fileBytes(path), old);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.labrig"});
+    } else {
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    // One red line names the file and the reason, in the log window and the log file.
+    const QString text = QStringLiteral("Workspace %1 not saved: ").arg(path);
+    const QStringList errors = errorLines(lines);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(QStringLiteral("<font color=red>") + text.toHtmlEscaped()),
+             qPrintable(errors.first()));
+    QVERIFY2(errors.first().size() > QStringLiteral("<font color=red></font>").size() + text.size(),
+             "the line gives the reason");
+    QVERIFY(logWindowText().contains(text));
+    QVERIFY(QString::fromLocal8Bit(fileBytes(logFilePath())).contains(QStringLiteral("]: ") + text));
+    // The folder that holds no workspace is no configuration directory.
+    QVERIFY(!m_core->configPaths().contains(folder));
+    QVERIFY(!storedPaths().contains(folder));
+}
+
+void WorkspaceTest::saveAddsDefaultSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("existedBefore");
+
+    QTest::newRow("no suffix typed") << "plain" << "plain.labrig" << false;
+    QTest::newRow("suffix typed") << "typed.labrig" << "typed.labrig" << false;
+    QTest::newRow("another suffix is kept") << "notes.txt" << "notes.txt" << false;
+    QTest::newRow("no suffix over a workspace: asked first") << "again" << "again.labrig" << true;
+}
+
+void WorkspaceTest::saveAddsDefaultSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(bool, existedBefore);
+    const QString folder = g_dir + QStringLiteral("/suffix");
+    QVERIFY(QDir().mkpath(folder));
+    if (existedBefore)
+        QVERIFY(writeBytes(folder + QLatin1Char('/') + written, oldWorkspace()));
+
+    answerSave({QStringLiteral("Board")}, folder + QLatin1Char('/') + typed);
+    m_core->saveWorkspace();
+    QCOMPARE(fileBytes(folder + QLatin1Char('/') + written), QByteArray("Board\n{\nc:3\n\n}\n"));
+    if (typed != written)
+        QVERIFY(!QFile::exists(folder + QLatin1Char('/') + typed));
+    // The replace question names the file that is written.
+    QCOMPARE(m_boxTexts.size(), existedBefore ? 1 : 0);
+    if (existedBefore)
+        QVERIFY2(m_boxTexts.first().contains(written + QStringLiteral(" already exists")),
+                 qPrintable(m_boxTexts.first()));
+
+    // A workspace is offered again by the Config menu, and loads from it.
+    m_core->mainWindow()->refreshConfigMenu();
+    QAction* entry = nullptr;
+    for (QAction* action : m_core->mainWindow()->workspaceActions()) {
+        if (action->toolTip() == folder && action->text() + QStringLiteral(".labrig") == written)
+            entry = action;
+    }
+    QCOMPARE(entry != nullptr, written.endsWith(QLatin1String(".labrig")));
+    if (entry) {
+        entry->trigger();
+        QCOMPARE(m_board->loaded, QList<QByteArray>{"c:3\n\n"});
+    }
+    QFile::remove(folder + QLatin1Char('/') + written);
+}
+
+void WorkspaceTest::loadConfigRefusesSpecialFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<int>("memoryMiB");   // the growth allowed while the file is read
+
+    QTest::newRow("FIFO") << "fifo" << "not a regular file" << 256;
+    QTest::newRow("link to a FIFO") << "fifo link" << "not a regular file" << 256;
+    QTest::newRow("link to /dev/zero") << "zero link" << "not a regular file" << 256;
+    // Read up to the limit before it is refused: about 250 MiB under the
+    // address sanitizer.
+    QTest::newRow("larger than the limit")
+        << "large" << QStringLiteral("larger than %1 bytes").arg(MainApp::MaxWorkspaceBytes) << 768;
+}
+
+void WorkspaceTest::loadConfigRefusesSpecialFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    QFETCH(int, memoryMiB);
+    QTemporaryDir dir(g_dir + QStringLiteral("/special-XXXXXX"));
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("target.labrig"));
+    const QString fifo = dir.filePath(kind == QLatin1String("fifo") ? QStringLiteral("target.labrig")
+                                                                    : QStringLiteral("fifo"));
+    if (kind.startsWith(QLatin1String("fifo")))
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    if (kind == QLatin1String("fifo link"))
+        QVERIFY(QFile::link(fifo, path));
+    else if (kind == QLatin1String("zero link"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    else if (kind == QLatin1String("large")) {
+        // A workspace of blocks past the limit (sparse: its bytes are read, not stored).
+        QVERIFY(writeBytes(path, "Board\n{\nc:1\n}\n"));
+        QVERIFY(QFile::resize(path, MainApp::MaxWorkspaceBytes + 1));
+    }
+
+    // Through the menu entry and its open dialog, as a user picks the file.
+    QAction* load = nullptr;
+    for (QAction* action : m_core->mainWindow()->configMenu()->actions()) {
+        if (action->text() == QLatin1String("&Load config"))
+            load = action;
+    }
+    QVERIFY(load);
+    answerLoad(path);
+    QSignalSpy lines(m_core, &MainApp::signal_log);
+    {
+        const CallWatch watch({fifo}, 3000, qint64(memoryMiB) * 1024);
+        load->trigger();
+        QVERIFY2(!watch.hadToUnblock(), "the load waited on the FIFO");
+    }
+    QVERIFY(m_board->loaded.isEmpty());
+    const QString text = QStringLiteral("Workspace %1 not loaded: %2").arg(path, why);
+    QCOMPARE(errorLines(lines), QStringList{QStringLiteral("<font color=red>%1</font>").arg(text.toHtmlEscaped())});
+    QVERIFY(logWindowText().contains(text));
+    // The program goes on serving its pipe.
+    QCOMPARE(askPipe("run\tMAINAPP.is_opened\n"), QByteArray("i0"));
+}
+
+void WorkspaceTest::autoloadPassesOverSpecialFiles()
+{
+    QTemporaryDir dir(g_dir + QStringLiteral("/autospecial-XXXXXX"));
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Listed by name before the good one: the load goes on past them.
+    QVERIFY(QFile::link(fifo, dir.filePath(QStringLiteral("a_fifo.labrig"))));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("b_zero.labrig"))));
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("c_good.labrig")), "@autoload\nBoard\n{\nfrom:good\n}\n"));
+    m_core->addConfigPath(dir.path());
+
+    QSignalSpy lines(m_core, &MainApp::signal_log);
+    {
+        const CallWatch watch({fifo});
+        m_core->autoloadWorkspaces();
+        QVERIFY2(!watch.hadToUnblock(), "the autoload waited on the FIFO");
+    }
+    QCOMPARE(m_board->loaded, QList<QByteArray>{"from:good\n"});
+    const QStringList expected{
+        QStringLiteral("Workspace %1 not loaded: not a regular file").arg(dir.filePath(QStringLiteral("a_fifo.labrig"))),
+        QStringLiteral("Workspace %1 not loaded: not a regular file").arg(dir.filePath(QStringLiteral("b_zero.labrig")))};
+    QStringList shown;
+    for (const QString& line : expected)
+        shown << QStringLiteral("<font color=red>%1</font>").arg(line.toHtmlEscaped());
+    QCOMPARE(errorLines(lines), shown);
+    QCOMPARE(askPipe("run\tMAINAPP.is_opened\n"), QByteArray("i0"));
+}
+
+void WorkspaceTest::twoProgramsAddDirectoriesAtOnce()
+{
+    // Two programs in one working directory, each saving into new folders at
+    // the same moment: every folder is kept, each under an index of its own.
+    const int each = 30;
+    QFile::remove(g_dir + QStringLiteral("/go"));
+    QList<QProcess*> programs;
+    QStringList expected;
+    for (const QString& name : {QStringLiteral("first"), QStringLiteral("second")}) {
+        auto* program = new QProcess(this);
+        program->setWorkingDirectory(g_dir);
+        program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QString prefix = g_dir + QLatin1Char('/') + name + QLatin1Char('-');
+        program->start(QStringLiteral(KDR_CONFIGPATHS_HELPER), {prefix, QString::number(each)});
+        programs.append(program);
+        for (int i = 0; i < each; ++i)
+            expected << prefix + QString::number(i);
+    }
+    for (QProcess* program : programs) {
+        QVERIFY(program->waitForStarted(10000));
+        QElapsedTimer clock;
+        clock.start();
+        while (!program->canReadLine() && clock.elapsed() < 60000 && program->state() == QProcess::Running)
+            program->waitForReadyRead(200);
+        QCOMPARE(program->readLine(), QByteArray("ready\n"));
+    }
+    QVERIFY(writeBytes(g_dir + QStringLiteral("/go"), QByteArray()));
+    for (QProcess* program : programs) {
+        QVERIFY(program->waitForFinished(90000));
+        QCOMPARE(program->exitCode(), 0);
+    }
+    QFile::remove(g_dir + QStringLiteral("/go"));
+
+    QStringList stored = storedPaths();
+    QCOMPARE(stored.size(), expected.size());
+    stored.sort();
+    expected.sort();
+    QCOMPARE(stored, expected);
+    qDeleteAll(programs);
+}
+
+void WorkspaceTest::lockLeftByDeadProgramTakenOver()
+{
+    // The lock file of a program that died while adding holds no one up.
+    QProcess gone;
+    gone.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+    QVERIFY(gone.waitForFinished(10000));
+    const QByteArray pid = gone.readAllStandardOutput().trimmed();
+    QVERIFY(!pid.isEmpty());
+    const QString lockPath = settingsFilePath() + QStringLiteral(".paths.lock");
+    QVERIFY(writeBytes(lockPath, pid + "\n" + QCoreApplication::applicationName().toUtf8() + "\n"
+                                     + QSysInfo::machineHostName().toUtf8() + "\n"));
+    const QString folder = g_dir + QStringLiteral("/after-dead-lock");
+    QElapsedTimer clock;
+    clock.start();
+    m_core->addConfigPath(folder);
+    QVERIFY2(clock.elapsed() < 5000, QByteArray::number(clock.elapsed()).constData());
+    QCOMPARE(storedPath(0).toString(), folder);
+    QVERIFY(!QFile::exists(lockPath));
+}
+
 int main(int argc, char** argv)
 {
-    return runCoreTest<WorkspaceTest>(argc, argv, g_dir, false);
+    // Before any thread: the file system is mounted for this process alone.
+    SmallFileSystem smallFs;
+    g_smallFs = &smallFs;
+    return runCoreTest<WorkspaceTest>(argc, argv, g_dir, true);
 }
 
 #include "WorkspaceTest.moc"

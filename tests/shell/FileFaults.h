@@ -1,0 +1,189 @@
+#pragma once
+// What the file tests of the shell make go wrong: a disk that fills up, a
+// small file system that is really full, and a watch over a call that must
+// neither block on a FIFO nor fill the memory from /dev/zero.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+inline bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Writes past this size fail as on a full disk: the write stops short, then
+// fails with EFBIG (the signal that comes with it is ignored). It holds for
+// every file the process writes while it lives.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_handler)(int) = nullptr;
+};
+
+// A tmpfs of a few pages, mounted in a mount namespace of this process alone,
+// so that nothing outside sees it and it goes with the process. Only root can
+// make one; where it cannot be made, mounted() is false and the rows that need
+// it skip. Made in main, before the process starts any thread.
+class SmallFileSystem
+{
+public:
+    explicit SmallFileSystem(int kib = 64)
+    {
+        QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/kdrsmallfs-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            return;
+        m_path = QString::fromLocal8Bit(pattern);
+        if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0)
+            return;
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return;
+        const QByteArray options = "size=" + QByteArray::number(kib) + "k";
+        m_mounted = ::mount("none", pattern.constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            ::umount(QFile::encodeName(m_path).constData());
+        if (!m_path.isEmpty())
+            QDir(m_path).removeRecursively();
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_path; }
+
+    // Fills what is free, then gives back `leave` bytes of it.
+    bool fill(qint64 leave)
+    {
+        QFile filler(fillerPath());
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        const qint64 size = QFileInfo(fillerPath()).size();
+        return QFile::resize(fillerPath(), qMax<qint64>(0, size - leave));
+    }
+    void empty() { QFile::remove(fillerPath()); }
+
+private:
+    QString fillerPath() const { return m_path + QStringLiteral("/filler"); }
+    QString m_path;
+    bool m_mounted = false;
+};
+
+// The resident memory of a process in KiB (0 when it cannot be read).
+inline qint64 residentKiB(qint64 pid = 0)
+{
+    QFile status(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// Watches a call of this process that must neither block nor take memory
+// without bound. Once `patienceMs` have passed, it opens each of the FIFOs for
+// writing and closes it again, so a read blocked on one ends, and notes that
+// it had to. When the process's resident memory has grown by more than
+// `maxGrowthKiB`, it ends the process with a message: nothing else stops a
+// read of /dev/zero before it takes the machine's memory.
+class CallWatch
+{
+public:
+    explicit CallWatch(const QStringList& fifos, int patienceMs = 3000, qint64 maxGrowthKiB = 256 * 1024)
+        : m_start(residentKiB())
+    {
+        QList<QByteArray> names;
+        for (const QString& fifo : fifos)
+            names.append(QFile::encodeName(fifo));
+        m_thread = std::thread([this, names, patienceMs, maxGrowthKiB] {
+            const auto begin = std::chrono::steady_clock::now();
+            while (!m_stop) {
+                const qint64 growth = residentKiB() - m_start;
+                if (growth > m_peakGrowth)
+                    m_peakGrowth = growth;
+                if (growth > maxGrowthKiB) {
+                    std::fprintf(stderr, "FAIL: memory grew by %lld KiB while a file was read\n",
+                                 static_cast<long long>(growth));
+                    std::_Exit(3);
+                }
+                if (std::chrono::steady_clock::now() - begin > std::chrono::milliseconds(patienceMs)) {
+                    for (const QByteArray& name : names) {
+                        // Succeeds only while a reader waits in its open.
+                        const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                        if (fd >= 0) {
+                            ::close(fd);
+                            m_unblocked = true;
+                        }
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~CallWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    CallWatch(const CallWatch&) = delete;
+    CallWatch& operator=(const CallWatch&) = delete;
+
+    // True when a read waited on one of the FIFOs until the watch ended it.
+    bool hadToUnblock() const { return m_unblocked; }
+    qint64 peakGrowthKiB() const { return m_peakGrowth; }
+
+private:
+    const qint64 m_start;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_unblocked{false};
+    std::atomic<qint64> m_peakGrowth{0};
+    std::thread m_thread;
+};
