@@ -11,6 +11,7 @@
 #include "support/FakeBootloader.h"
 #include "support/TestFirmware.h"
 #include "FirmwareTestSupport.h"
+#include "support/FileFaults.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -483,9 +484,11 @@ void Bootloader2Test::specialFiles()
     QVERIFY(programButton()->isEnabled());
     m_dialog->findChild<QPlainTextEdit*>("pteLog")->clear();
 
-    LoadWatch watch(3000, [this] { LoadWatch::releaseFifo(m_dir.filePath("pipe.hex")); });
-    QVERIFY(!m_dialog->loadHexFile(path));
-    QVERIFY2(watch.stop(), "the load did not return at once");
+    {
+        const CallWatch watch({m_dir.filePath("pipe.hex")});
+        QVERIFY(!m_dialog->loadHexFile(path));
+        QVERIFY2(!watch.hadToUnblock(), "the load did not return at once");
+    }
     QCOMPARE(redLines(), QStringList{"Not loaded :" + path + " not a regular file"});
     QCOMPARE(logText(), redLines().join('\n'));
     QVERIFY(!programButton()->isEnabled());

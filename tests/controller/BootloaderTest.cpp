@@ -7,6 +7,7 @@
 #include "support/SimController.h"
 #include "support/TestFirmware.h"
 #include "FirmwareTestSupport.h"
+#include "support/FileFaults.h"
 #include "LinkTestSupport.h"
 
 #include <QLabel>
@@ -380,9 +381,11 @@ void BootloaderTest::specialFiles()
     QVERIFY(button("pbFlash")->isEnabled());
     m_dialog->findChild<QPlainTextEdit*>("pteLog")->clear();
 
-    LoadWatch watch(3000, [this] { LoadWatch::releaseFifo(m_dir.filePath("pipe.hex")); });
-    m_dialog->loadHex(path);
-    QVERIFY2(watch.stop(), "the load did not return at once");
+    {
+        const CallWatch watch({m_dir.filePath("pipe.hex")});
+        m_dialog->loadHex(path);
+        QVERIFY2(!watch.hadToUnblock(), "the load did not return at once");
+    }
     QCOMPARE(logText(), "File not accepted ::" + path + " (not a regular file)");
     QVERIFY2(user.boxes.isEmpty(), qPrintable(user.boxes.join(", ")));
     QVERIFY(!button("pbFlash")->isEnabled());

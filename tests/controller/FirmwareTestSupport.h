@@ -16,13 +16,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <mutex>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -108,98 +103,6 @@ inline QStringList redLinesOf(const QPlainTextEdit* view)
     return out;
 }
 
-// A file that is not a regular one, as a user might pick it for a HEX file:
-// "fifo" (no writer ever comes), "zero" (/dev/zero), "fifo-link" and
-// "zero-link" (symbolic links to them), "directory". Empty on failure.
-inline QString specialFile(const QTemporaryDir& dir, const QString& kind)
-{
-    const QString fifo = dir.filePath(QStringLiteral("pipe.hex"));
-    if (kind.startsWith(QLatin1String("fifo")) && !QFile::exists(fifo)
-        && ::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
-        return QString();
-    const QString target = kind.startsWith(QLatin1String("fifo")) ? fifo : QStringLiteral("/dev/zero");
-    if (kind == QLatin1String("fifo") || kind == QLatin1String("zero"))
-        return target;
-    if (kind == QLatin1String("directory")) {
-        const QString path = dir.filePath(QStringLiteral("folder.hex"));
-        return QDir().mkpath(path) ? path : QString();
-    }
-    const QString link = dir.filePath(kind + QStringLiteral(".hex"));
-    QFile::remove(link);
-    return QFile::link(target, link) ? link : QString();
-}
-
-// Watches a load that must return at once and within bounded memory. Past
-// `ms` it calls `release` once (which may open a FIFO's other end, so that a
-// load blocked in it returns and the test can report it); a load that lets
-// the resident memory grow by more than `maxGrowth` bytes ends the process
-// at once, since a read that never ends would take the machine with it.
-class LoadWatch
-{
-public:
-    explicit LoadWatch(int ms, std::function<void()> release = {}, qint64 maxGrowth = 256 * 1024 * 1024)
-        : m_base(residentBytes())
-    {
-        m_thread = std::thread([this, ms, release, maxGrowth] {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-            std::unique_lock<std::mutex> lock(m_mutex);
-            while (!m_done) {
-                if (residentBytes() - m_base > maxGrowth) {
-                    std::fprintf(stderr, "FAIL: the load grew the memory by more than %lld bytes\n",
-                                 static_cast<long long>(maxGrowth));
-                    std::_Exit(3);
-                }
-                if (!m_timedOut && std::chrono::steady_clock::now() > deadline) {
-                    m_timedOut = true;
-                    if (release)
-                        release();
-                }
-                m_wake.wait_for(lock, std::chrono::milliseconds(20));
-            }
-        });
-    }
-    ~LoadWatch() { stop(); }
-    // Ends the watch; true when the load ended in time.
-    bool stop()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-        }
-        m_wake.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-        return !m_timedOut;
-    }
-
-    // Opens the other end of a FIFO and closes it again: a reader blocked in
-    // its open returns and reads the end of the file.
-    static void releaseFifo(const QString& path)
-    {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0)
-            ::close(fd);
-    }
-
-private:
-    static qint64 residentBytes()
-    {
-        long pages = 0, resident = 0;
-        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-                resident = 0;
-            std::fclose(f);
-        }
-        return qint64(resident) * ::sysconf(_SC_PAGESIZE);
-    }
-
-    const qint64 m_base;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_done = false;
-    bool m_timedOut = false;
-    std::thread m_thread;
-};
 
 // Presses OK in every message box that opens while it lives; keeps
 // "title|text" of each.

@@ -7,15 +7,14 @@
 #include <QTest>
 
 #include <chrono>
-#include <csignal>
 #include <future>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "platform/RegularFileReader.h"
 #include "platform/WholeFileWriter.h"
+#include "support/FileFaults.h"
 
 namespace {
 
@@ -29,15 +28,7 @@ QByteArray pattern(int size)
 
 void writePlain(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    QVERIFY(writeBytes(path, bytes));
 }
 
 // A read that blocks would hang the test: it runs on a thread of its own and
@@ -64,30 +55,6 @@ TimedRead readWithin(const QString& path, qint64 limit)
         return TimedRead();
     return future.get();
 }
-
-// Writes past this size fail as on a full disk: the write stops short, then
-// fails with EFBIG (the signal that comes with it is ignored).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_handler)(int) = nullptr;
-};
 
 } // namespace
 
@@ -201,17 +168,17 @@ void FileAccessTest::writeReplacesWhole()
     QString why;
     // New, then over a longer old file: exactly the new bytes, nothing left of the old.
     QVERIFY(WholeFileWriter::write(path, pattern(5000), &why));
-    QCOMPARE(contents(path), pattern(5000));
+    QCOMPARE(fileBytes(path), pattern(5000));
     QVERIFY(WholeFileWriter::write(path, QByteArray("short"), &why));
-    QCOMPARE(contents(path), QByteArray("short"));
+    QCOMPARE(fileBytes(path), QByteArray("short"));
     QVERIFY(WholeFileWriter::write(path, QByteArray(), &why));
-    QCOMPARE(contents(path), QByteArray());
+    QCOMPARE(fileBytes(path), QByteArray());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"state.txt"});
     // A link is written through: the file it names is replaced, the link stays.
     const QString link = dir.filePath(QStringLiteral("link.txt"));
     QVERIFY(QFile::link(path, link));
     QVERIFY(WholeFileWriter::write(link, QByteArray("through"), &why));
-    QCOMPARE(contents(path), QByteArray("through"));
+    QCOMPARE(fileBytes(path), QByteArray("through"));
     QVERIFY(QFileInfo(link).isSymLink());
 }
 
@@ -270,7 +237,7 @@ void FileAccessTest::failedWrite()
     if (how == QLatin1String("no folder")) {
         QVERIFY(!QFile::exists(path));
     } else {
-        QCOMPARE(contents(path), old);
+        QCOMPARE(fileBytes(path), old);
         // Nothing half-written is left beside it.
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"good.labrig"});
     }

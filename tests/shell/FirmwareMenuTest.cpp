@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QLocalSocket>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -22,6 +23,7 @@
 #include "controller/Bootloader2.h"
 #include "controller/ControlBoard.h"
 #include "controller/FirmwareTestSupport.h"
+#include "support/FileFaults.h"
 #include "shell/Globals.h"
 #include "shell/Logs.h"
 #include "shell/MainWindow.h"
@@ -151,7 +153,13 @@ void FirmwareMenuTest::specialFilePicked()
         auto* files = qobject_cast<QFileDialog*>(modal);
         if (!files)
             return false;
-        files->selectFile(path);
+        // Typed into the name field, as a user names a file the "*.hex"
+        // filter does not list: selecting it in the list works only while
+        // the chooser has not yet read the folder.
+        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name)
+            return false;
+        name->setText(path);
         static_cast<QDialog*>(files)->accept();
         picked = true;
         return true;
@@ -174,9 +182,11 @@ void FirmwareMenuTest::specialFilePicked()
         return true;
     });
     user.setRepeat(true);
-    LoadWatch watch(20000, [&] { LoadWatch::releaseFifo(dir.filePath("pipe.hex")); });
-    m_core->mainWindow()->firmwareAction()->trigger();
-    QVERIFY2(watch.stop(), "the load did not return at once");
+    {
+        const CallWatch watch({dir.filePath("pipe.hex")}, 20000);
+        m_core->mainWindow()->firmwareAction()->trigger();
+        QVERIFY2(!watch.hadToUnblock(), "the load did not return at once");
+    }
 
     QVERIFY(picked);
     QCOMPARE(log, "File not accepted ::" + path + " (not a regular file)");

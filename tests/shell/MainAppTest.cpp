@@ -13,7 +13,7 @@
 #include <QMdiSubWindow>
 
 #include "CoreTestSupport.h"
-#include "FileFaults.h"
+#include "support/FileFaults.h"
 #include "controller/ControlBoard.h"
 #include "platform/PowerMonitor.h"
 #include "shell/Application.h"

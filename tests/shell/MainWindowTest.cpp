@@ -28,7 +28,7 @@
 
 #include <functional>
 
-#include "FileFaults.h"
+#include "support/FileFaults.h"
 #include "applet/Applet.h"
 #include "controller/ControlBoard.h"
 #include "controls/MySwitch.h"

@@ -10,7 +10,7 @@
 #include <csignal>
 #include <sys/stat.h>
 
-#include "FileFaults.h"
+#include "support/FileFaults.h"
 #include "support/SimController.h"
 
 namespace {

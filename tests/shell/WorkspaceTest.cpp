@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 
 #include "CoreTestSupport.h"
-#include "FileFaults.h"
+#include "support/FileFaults.h"
 #include "shell/Application.h"
 #include "shell/DialogCheckBoxes.h"
 #include "shell/LocalServer.h"

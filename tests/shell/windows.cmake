@@ -5,5 +5,5 @@ kdr_add_test(NAME test_logs SOURCES ${CMAKE_CURRENT_LIST_DIR}/LogsTest.cpp)
 kdr_add_test(NAME test_logs_command SOURCES ${CMAKE_CURRENT_LIST_DIR}/LogsCommandTest.cpp
   LIBS kdrcore kdr_resources kdr_testsupport)
 kdr_add_test(NAME test_mainwindow SOURCES ${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp
-             ${CMAKE_CURRENT_LIST_DIR}/FileFaults.h)
+             ${PROJECT_SOURCE_DIR}/tests/support/FileFaults.h)
 kdr_add_test(NAME test_mainwindow_variant SOURCES ${CMAKE_CURRENT_LIST_DIR}/MainWindowVariantTest.cpp)

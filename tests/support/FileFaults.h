@@ -1,13 +1,15 @@
 #pragma once
-// What the file tests of the shell make go wrong: a disk that fills up, a
-// small file system that is really full, and a watch over a call that must
-// neither block on a FIFO nor fill the memory from /dev/zero.
+// What the file tests make go wrong: a disk that fills up, a small file
+// system that is really full, files that are not regular ones, and a watch
+// over a call that must neither block on a FIFO nor fill the memory from
+// /dev/zero.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +22,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 inline QByteArray fileBytes(const QString& path)
@@ -187,3 +190,24 @@ private:
     std::atomic<qint64> m_peakGrowth{0};
     std::thread m_thread;
 };
+
+// A file that is not a regular one, as a user might name it in place of a
+// file: "fifo" (no writer ever comes), "zero" (/dev/zero), "fifo-link" and
+// "zero-link" (symbolic links to them), "directory". Empty on failure.
+inline QString specialFile(const QTemporaryDir& dir, const QString& kind)
+{
+    const QString fifo = dir.filePath(QStringLiteral("pipe.hex"));
+    if (kind.startsWith(QLatin1String("fifo")) && !QFile::exists(fifo)
+        && ::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
+        return QString();
+    const QString target = kind.startsWith(QLatin1String("fifo")) ? fifo : QStringLiteral("/dev/zero");
+    if (kind == QLatin1String("fifo") || kind == QLatin1String("zero"))
+        return target;
+    if (kind == QLatin1String("directory")) {
+        const QString path = dir.filePath(QStringLiteral("folder.hex"));
+        return QDir().mkpath(path) ? path : QString();
+    }
+    const QString link = dir.filePath(kind + QStringLiteral(".hex"));
+    QFile::remove(link);
+    return QFile::link(target, link) ? link : QString();
+}
