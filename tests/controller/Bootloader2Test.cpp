@@ -466,12 +466,7 @@ void Bootloader2Test::loadFailures()
 // /dev/zero would fill the memory.
 void Bootloader2Test::specialFiles_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("/dev/zero") << "zero";
-    QTest::newRow("link to a FIFO") << "fifo-link";
-    QTest::newRow("link to /dev/zero") << "zero-link";
-    QTest::newRow("directory") << "directory";
+    addSpecialFileRows();
 }
 
 void Bootloader2Test::specialFiles()

@@ -363,12 +363,7 @@ void BootloaderTest::failedLoadDisablesFlash()
 // would fill the memory.
 void BootloaderTest::specialFiles_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("/dev/zero") << "zero";
-    QTest::newRow("link to a FIFO") << "fifo-link";
-    QTest::newRow("link to /dev/zero") << "zero-link";
-    QTest::newRow("directory") << "directory";
+    addSpecialFileRows();
 }
 
 void BootloaderTest::specialFiles()

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,6 +20,9 @@
 #include <functional>
 
 #include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "applet/Applet.h"
@@ -232,4 +236,23 @@ inline bool startCore(QObject* owner, const ProgramProfile& profile, MainApp** c
         return false;
     (*core)->start();
     return true;
+}
+
+// A socket file nobody listens on, as a program that ended abnormally leaves it.
+inline bool makeStaleSocket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray p = QFile::encodeName(path);
+    if (p.size() >= int(sizeof(addr.sun_path))) {
+        ::close(fd);
+        return false;
+    }
+    memcpy(addr.sun_path, p.constData(), p.size());
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    ::close(fd);
+    return ok;
 }

@@ -130,11 +130,7 @@ void FirmwareMenuTest::updateFirmware()
 // with one line, and leaves nothing to flash.
 void FirmwareMenuTest::specialFilePicked_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("/dev/zero") << "zero";
-    QTest::newRow("link to a FIFO") << "fifo-link";
-    QTest::newRow("link to /dev/zero") << "zero-link";
+    addSpecialFileRows(false);
 }
 
 void FirmwareMenuTest::specialFilePicked()

@@ -72,25 +72,6 @@ QString describe(const QString& path)
     return QStringLiteral("other") + owner;
 }
 
-// A socket file nobody listens on, as a program that ended abnormally leaves it.
-bool makeStaleSocket(const QString& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const QByteArray p = QFile::encodeName(path);
-    if (p.size() >= int(sizeof(addr.sun_path))) {
-        ::close(fd);
-        return false;
-    }
-    memcpy(addr.sun_path, p.constData(), p.size());
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-    ::close(fd);
-    return ok;
-}
-
 QString userName()
 {
     const passwd* entry = ::getpwuid(::geteuid());

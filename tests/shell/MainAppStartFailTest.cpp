@@ -6,8 +6,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include <sys/socket.h>
-#include <sys/un.h>
 
 #include "CoreTestSupport.h"
 #include "shell/Application.h"
@@ -15,23 +13,6 @@
 
 namespace {
 QString g_dir;
-
-// A socket file nobody listens on, as a program that ended abnormally leaves it.
-bool makeStaleSocket(const QString& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const QByteArray p = path.toLocal8Bit();
-    if (p.size() >= int(sizeof(addr.sun_path)))
-        return false;
-    memcpy(addr.sun_path, p.constData(), p.size());
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-    ::close(fd);
-    return ok && QFile::exists(path);
-}
 } // namespace
 
 class MainAppStartFailTest : public QObject

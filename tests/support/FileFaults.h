@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <atomic>
 #include <chrono>
@@ -210,4 +211,17 @@ inline QString specialFile(const QTemporaryDir& dir, const QString& kind)
     const QString link = dir.filePath(kind + QStringLiteral(".hex"));
     QFile::remove(link);
     return QFile::link(target, link) ? link : QString();
+}
+
+// The rows of a table over specialFile(): the column "kind", a row for each
+// kind (the directory only where the road can be given one).
+inline void addSpecialFileRows(bool withDirectory = true)
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("/dev/zero") << "zero";
+    QTest::newRow("link to a FIFO") << "fifo-link";
+    QTest::newRow("link to /dev/zero") << "zero-link";
+    if (withDirectory)
+        QTest::newRow("directory") << "directory";
 }
