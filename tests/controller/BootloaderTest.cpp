@@ -7,6 +7,7 @@
 #include "support/SimController.h"
 #include "support/TestFirmware.h"
 #include "FirmwareTestSupport.h"
+#include "TestImageCheck.h"
 #include "support/FileFaults.h"
 #include "LinkTestSupport.h"
 
@@ -421,13 +422,9 @@ void BootloaderTest::defaultImage()
     }
     QVERIFY(logText().startsWith("File loaded :::/project/firmware.hex"));
     QVERIFY(logText().contains("Please restart MCU!"));
-    // The image's bytes from the load address, then the end marker.
-    const QList<SimController::FlashBlock> blocks = m_sim->flashBlocks();
-    QCOMPARE(blocks.size(), 3);
-    QCOMPARE(blocks.at(0).address, 0x80050000u);
-    QCOMPARE(blocks.at(1).address, 0x80050100u);
-    QCOMPARE(blocks.at(0).data + blocks.at(1).data, TestFirmware::data());
-    QCOMPARE(m_sim->endMarkerCount(), 1);
+    verifyTestImageFlashed(*m_sim);
+    if (QTest::currentTestFailed())
+        return;
 }
 
 void BootloaderTest::flashFaults_data()

@@ -23,6 +23,7 @@
 #include "controller/Bootloader2.h"
 #include "controller/ControlBoard.h"
 #include "controller/FirmwareTestSupport.h"
+#include "controller/TestImageCheck.h"
 #include "support/FileFaults.h"
 #include "shell/Globals.h"
 #include "shell/Logs.h"
@@ -35,6 +36,20 @@
 QString g_dir;
 
 namespace {
+// The user of the firmware dialog: every message box is noted in *boxes and
+// answered with OK; the dialog itself is handed to act.
+std::function<bool(QWidget*)> firmwareDialogUser(QStringList* boxes, std::function<bool(Bootloader*)> act)
+{
+    return [boxes, act](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            *boxes << box->text();
+            return pressBoxButton(modal, QMessageBox::Ok);
+        }
+        auto* dialog = qobject_cast<Bootloader*>(modal);
+        return dialog && act(dialog);
+    };
+}
+
 QStringList g_messages;
 void keepMessage(QtMsgType, const QMessageLogContext&, const QString& text)
 {
@@ -90,14 +105,7 @@ void FirmwareMenuTest::updateFirmware()
     QString log;
     // Any box the dialog might show (a failed line) is noted and answered.
     QStringList boxes;
-    ModalAnswerer user([&](QWidget* modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            boxes << box->text();
-            return pressBoxButton(modal, QMessageBox::Ok);
-        }
-        auto* dialog = qobject_cast<Bootloader*>(modal);
-        if (!dialog)
-            return false;
+    ModalAnswerer user(firmwareDialogUser(&boxes, [&](Bootloader* dialog) {
         pausedInside = m_core->controlBoard()->isLinkCheckPaused();
         dialog->findChild<QPushButton*>("pbDefault")->click();
         dialog->findChild<QPushButton*>("pbFlash")->click();
@@ -105,7 +113,7 @@ void FirmwareMenuTest::updateFirmware()
         log = dialog->findChild<QPlainTextEdit*>("pteLog")->toPlainText();
         dialog->close();
         return true;
-    });
+    }));
     user.setRepeat(true);
     m_core->mainWindow()->firmwareAction()->trigger();
 
@@ -115,13 +123,9 @@ void FirmwareMenuTest::updateFirmware()
     QVERIFY(log.contains("File loaded :::/project/firmware.hex"));
     QVERIFY(log.contains("Please restart MCU!"));
     QVERIFY(log.endsWith("Restarting...\nDone!"));
-    // The compiled-in image's 300 bytes in a whole and a short block, then the end marker.
-    const QList<SimController::FlashBlock> blocks = m_sim->flashBlocks();
-    QCOMPARE(blocks.size(), 3);
-    QCOMPARE(blocks.at(0).address, 0x80050000u);
-    QCOMPARE(blocks.at(1).address, 0x80050100u);
-    QCOMPARE(blocks.at(0).data + blocks.at(1).data, TestFirmware::data());
-    QCOMPARE(m_sim->endMarkerCount(), 1);
+    verifyTestImageFlashed(*m_sim);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(m_sim->resetCount(), 1);
     m_core->closeConnection();
 }
@@ -163,20 +167,13 @@ void FirmwareMenuTest::specialFilePicked()
     QStringList boxes;
     QString log;
     bool flashEnabled = true;
-    ModalAnswerer user([&](QWidget* modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            boxes << box->text();
-            return pressBoxButton(modal, QMessageBox::Ok);
-        }
-        auto* dialog = qobject_cast<Bootloader*>(modal);
-        if (!dialog)
-            return false;
+    ModalAnswerer user(firmwareDialogUser(&boxes, [&](Bootloader* dialog) {
         dialog->findChild<QPushButton*>("pbLoadHex")->click();
         log = dialog->findChild<QPlainTextEdit*>("pteLog")->toPlainText();
         flashEnabled = dialog->findChild<QPushButton*>("pbFlash")->isEnabled();
         dialog->close();
         return true;
-    });
+    }));
     user.setRepeat(true);
     {
         const CallWatch watch({dir.filePath("pipe.hex")}, 20000);
