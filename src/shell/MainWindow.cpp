@@ -158,6 +158,10 @@ void MainWindow::refreshConfigMenu()
             base.chop(int(qstrlen(".labrig")));
             auto* action = new QAction(base, this);
             action->setToolTip(path);
+            // The entry loads the very file it lists: its name need not end in
+            // ".labrig" in that letter case, and a twin in another case may
+            // stand beside it.
+            action->setData(entry.filePath());
             action->setStatusTip(QStringLiteral("Configuration file %1 located %2").arg(entry.fileName(), path));
             m_workspaceActions.append(action);
             connect(action, &QAction::triggered, this, &MainWindow::slot_LoadConfigName);
@@ -182,7 +186,7 @@ void MainWindow::slot_LoadConfigName()
     auto* action = qobject_cast<QAction*>(sender());
     if (!action)
         return;
-    MainApp::instance()->loadWorkspace(QStringLiteral("%1/%2.labrig").arg(action->toolTip(), action->text()));
+    MainApp::instance()->loadWorkspace(action->data().toString());
 }
 
 // ---------------------------------------------------------------- status bar

@@ -135,6 +135,8 @@ private slots:
     void loadOddFiles();
     void loadMissingFileDoesNothing();
     void autoload();
+    void configEntryLoadsTheFileItLists_data();
+    void configEntryLoadsTheFileItLists();
     void saveWithoutActiveWindow();
     void saveWithNoWindowShown_data();
     void saveWithNoWindowShown();
@@ -280,6 +282,48 @@ void WorkspaceTest::autoload()
     m_core->autoloadWorkspaces();
     QCOMPARE(m_board->loaded, (QList<QByteArray>{"from:cwd\n", "from:other\n"}));
     QFile::remove(QDir::currentPath() + QStringLiteral("/w.labrig"));
+}
+
+void WorkspaceTest::configEntryLoadsTheFileItLists_data()
+{
+    QTest::addColumn<QStringList>("files");   // made in a configuration directory, each holding its own name
+
+    QTest::newRow("ending in capitals") << QStringList{"Upper.LABRIG"};
+    QTest::newRow("ending in mixed case") << QStringList{"Mixed.Labrig"};
+    QTest::newRow("twins that differ in the ending's case") << QStringList{"Twin.LABRIG", "Twin.labrig"};
+    QTest::newRow("plain ending") << QStringList{"plain.labrig"};
+}
+
+void WorkspaceTest::configEntryLoadsTheFileItLists()
+{
+    QFETCH(QStringList, files);
+    const QString dir = g_dir + QStringLiteral("/entries-") +
+                        QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    QVERIFY(QDir().mkpath(dir));
+    for (const QString& file : files)
+        QVERIFY(writeFile(dir + QLatin1Char('/') + file, "Board\n{\nfrom:" + file.toLatin1() + "\n}\n"));
+    m_core->addConfigPath(dir);
+    MainWindow* window = m_core->mainWindow();
+    window->refreshConfigMenu();
+
+    // Every file listed has its entry, and each entry loads the file it names.
+    QStringList loaded;
+    for (const QString& file : files) {
+        QAction* entry = nullptr;
+        for (QAction* action : window->workspaceActions()) {
+            if (action->toolTip() == dir &&
+                action->statusTip() == QStringLiteral("Configuration file %1 located %2").arg(file, dir))
+                entry = action;
+        }
+        QVERIFY2(entry, qPrintable(file));
+        QCOMPARE(entry->text(), file.left(file.size() - 7));
+        m_board->loaded.clear();
+        entry->trigger();
+        QCOMPARE(m_board->loaded, QList<QByteArray>{"from:" + file.toLatin1() + "\n"});
+    }
+    for (const QString& file : files)
+        QFile::remove(dir + QLatin1Char('/') + file);
+    window->refreshConfigMenu();
 }
 
 void WorkspaceTest::answerSave(const QStringList& tick, const QString& path)
