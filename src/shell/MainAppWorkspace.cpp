@@ -13,6 +13,7 @@
 #include "platform/SettingsFile.h"
 #include "platform/WholeFileWriter.h"
 #include "shell/DialogCheckBoxes.h"
+#include "shell/Globals.h"
 #include "shell/Logs.h"
 #include "shell/MainWindow.h"
 
@@ -115,7 +116,13 @@ void MainApp::saveWorkspace()
     // file leaves the old workspace as it was.
     QString why;
     if (!WholeFileWriter::write(fileName, data, &why)) {
-        logFileError(QStringLiteral("Workspace %1 not saved: %2").arg(fileName, why));
+        const QString text = QStringLiteral("Workspace %1 not saved: %2").arg(fileName, why);
+        logFileError(text);
+        // The user chose the save and may close the program next: the log
+        // window is often closed, so a box says it too. (Without a user
+        // watching, the red line says it alone.)
+        if (interactiveMode)
+            warningBox(text);
         return;
     }
     // Only a folder that now holds the workspace becomes a configuration directory.

@@ -4,10 +4,13 @@
 // dialog, opened inside the core, finds the shell's answers to what it asks.
 #include <QtTest>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -25,6 +28,7 @@
 #include "controller/FirmwareTestSupport.h"
 #include "controller/TestImageCheck.h"
 #include "support/FileFaults.h"
+#include "shell/DialogCheckBoxes.h"
 #include "shell/Globals.h"
 #include "shell/Logs.h"
 #include "shell/MainWindow.h"
@@ -285,6 +289,27 @@ int runProgramWithOpenDialog(int argc, char** argv, const QByteArray& mode)
         if (!core->openPort(QStringLiteral("COM3")))
             std::fputs("not connected\n", stdout);
         auto* user = new ModalAnswerer([mode](QWidget* modal) {
+            if (mode == "save fails") {
+                // Save config, as a user picks it, into a folder that cannot
+                // be: the parent of the name is a file.
+                if (auto* choice = qobject_cast<DialogCheckBoxes*>(modal)) {
+                    choice->findChildren<QCheckBox*>().value(0)->click();
+                    choice->buttonBox()->button(QDialogButtonBox::Ok)->click();
+                    return false;
+                }
+                if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                    if (auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                        edit->setText(qEnvironmentVariable("KDR_WORKSPACE_FILE"));
+                    QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+                    return false;
+                }
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (!box || !box->text().startsWith(QLatin1String("Workspace ")))
+                    return false;
+                std::fputs("save box open\n", stdout);
+                std::fflush(stdout);
+                return true;
+            }
             if (mode == "question") {
                 auto* box = qobject_cast<QMessageBox*>(modal);
                 if (!box || box->text() != AskingBoard::question())
@@ -327,6 +352,13 @@ int runProgramWithOpenDialog(int argc, char** argv, const QByteArray& mode)
                 help->findChild<QComboBox*>(QStringLiteral("cbFunctions"))->setEditText(QStringLiteral("Ask"));
                 help->findChild<QPushButton*>(QStringLiteral("pbRun"))->click();
             });
+        } else if (mode == "save fails") {
+            QTimer::singleShot(0, core->mainWindow(), [core] {
+                for (QAction* action : core->mainWindow()->configMenu()->actions()) {
+                    if (action->text() == QLatin1String("&Save config"))
+                        action->trigger();
+                }
+            });
         } else {
             QTimer::singleShot(0, core->mainWindow()->firmwareAction(), &QAction::trigger);
         }
@@ -337,7 +369,8 @@ int runProgramWithOpenDialog(int argc, char** argv, const QByteArray& mode)
 // A shutdown while the firmware dialog is open, or while it flashes, ends
 // the dialog first (a flash goes on to its end, as after a close) and then
 // the program: exit code 0, the socket file gone. A question that ignores a
-// close, open inside a call that waits for its answer, is turned down. Nobody else
+// close, open inside a call that waits for its answer, is turned down, and so
+// is the warning of a Save config that failed. Nobody else
 // closes them: the program ends soon after it was asked to, and the child's
 // modal guard never had to step in.
 void FirmwareMenuTest::shutdownOverDialog_data()
@@ -350,6 +383,7 @@ void FirmwareMenuTest::shutdownOverDialog_data()
     QTest::newRow("mid-flash, between two blocks") << QByteArray("flash-call") << QByteArray("flashing\n") << false;
     QTest::newRow("question without escape in the help window's run, pipe")
         << QByteArray("question") << QByteArray("question open\n") << true;
+    QTest::newRow("failed Save config's box, pipe") << QByteArray("save fails") << QByteArray("save box open\n") << true;
 }
 
 void FirmwareMenuTest::shutdownOverDialog()
@@ -380,6 +414,8 @@ void FirmwareMenuTest::shutdownOverDialog()
     env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
     env.insert("KDR_FIRMWARE_SHUTDOWN_RUN", QString::fromLatin1(mode));
     env.insert("KDR_FIRMWARE_FILE", hex);
+    QVERIFY(writeBytes(dir.filePath("plain"), "a file, not a folder\n"));
+    env.insert("KDR_WORKSPACE_FILE", dir.filePath("plain/ws.labrig"));
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(dir.path());
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -359,8 +359,10 @@ void WorkspaceTest::answerSave(const QStringList& tick, const QString& path)
             return false;
         }
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            // A question is answered Yes; a warning is read and closed.
             m_boxTexts << box->text();
-            pressBoxButton(box, QMessageBox::Yes);
+            if (!pressBoxButton(box, QMessageBox::Yes))
+                pressBoxButton(box, QMessageBox::Ok);
         }
         return false;
     });
@@ -542,6 +544,11 @@ void WorkspaceTest::saveFails()
              "the line gives the reason");
     QVERIFY(logWindowText().contains(text));
     QVERIFY(QString::fromLocal8Bit(fileBytes(logFilePath())).contains(QStringLiteral("]: ") + text));
+    // The user who chose the save is told by a box too, after any "replace?"
+    // question, with the same words as the red line.
+    QVERIFY(!m_boxTexts.isEmpty());
+    QCOMPARE(m_boxTexts.size(), overGoodFile ? 2 : 1);
+    QCOMPARE(QStringLiteral("<font color=red>%1</font>").arg(m_boxTexts.last().toHtmlEscaped()), errors.first());
     // The folder that holds no workspace is no configuration directory.
     QVERIFY(!m_core->configPaths().contains(folder));
     QVERIFY(!storedPaths().contains(folder));
