@@ -31,6 +31,7 @@
 #include "shell/DialogCheckBoxes.h"
 #include "shell/DialogProgressBar.h"
 #include "shell/Globals.h"
+#include "shell/MessageHandler.h"
 #include "shell/LocalServer.h"
 #include "shell/Logs.h"
 #include "shell/MainAppHelp.h"
@@ -240,6 +241,18 @@ bool MainApp::init()
     }
 
     connect(this, &MainApp::signal_log, logsApplet, &Logs::slot_addLog);
+    // A log file that is not used is said in the log window, the one place
+    // left; the report may come from any thread that logs.
+    const QPointer<MainApp> self(this);
+    setLogFileRefusalReporter([self](const QString& text) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, text] {
+                if (self)
+                    self->logWindowError(text);
+            },
+            Qt::QueuedConnection);
+    });
 
     qDebug().noquote() << "Using Controller QxMcu ";
     m_controlBoard = new ControlBoard();

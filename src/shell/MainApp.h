@@ -85,6 +85,8 @@ public:
     // A file the program could not write or would not read: one red line in
     // the log window, and the same text in the log file.
     void logFileError(const QString& text);
+    // The red line alone, for what the log file cannot carry.
+    void logWindowError(const QString& text);
 
     // The status label's style sheet for a colour state 0..3.
     static QString statusStyleSheet(int state);

@@ -59,6 +59,11 @@ void MainApp::addConfigPath(const QString& directory)
 void MainApp::logFileError(const QString& text)
 {
     qWarning().noquote() << text;
+    logWindowError(text);
+}
+
+void MainApp::logWindowError(const QString& text)
+{
     emit signal_log(LogError, QStringLiteral("<font color=red>%1</font>").arg(text.toHtmlEscaped()));
 }
 

@@ -7,6 +7,10 @@
 
 #include <thread>
 
+#include "CoreTestSupport.h"
+#include "support/FileFaults.h"
+#include "shell/LogText.h"
+#include "shell/Logs.h"
 #include "shell/MessageHandler.h"
 
 namespace {
@@ -22,6 +26,30 @@ int runChild(const QByteArray& mode)
     }
     if (mode == "write")
         qDebug().noquote() << "child line" << QCoreApplication::applicationPid();
+    if (mode == "twice") {
+        qDebug().noquote() << "first line";
+        qWarning().noquote() << "second line";
+    }
+    return 0;
+}
+
+// The program's core over a log file it does not use: what its log window shows goes to stdout.
+int runCoreChild(int argc, char** argv)
+{
+    chipName = QStringLiteral("KDR3318");
+    Application app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    logFileName = QStringLiteral("child.log");
+    installMessageHandler();
+    StandInApplet* spi = nullptr;
+    StandInApplet* board = nullptr;
+    MainApp* core = nullptr;
+    if (!startCore(&app, standInProfile(&spi, &board), &core))
+        return 2;
+    qDebug().noquote() << "after the start";
+    QTest::qWait(200);
+    std::fputs(logsApplet->logText()->toPlainText().toLocal8Bit().constData(), stdout);
+    core->shutdown();
     return 0;
 }
 
@@ -42,17 +70,25 @@ private slots:
     void fatalLineIsLast();
     void programsAppendToOneFile();
     void threadsWriteWholeLines();
+    void onlyAPlainFileIsWritten_data();
+    void onlyAPlainFileIsWritten();
+    void logWindowSaysTheFileIsNotUsed();
 
 private:
-    int runChildIn(const QString& dir, const QByteArray& mode, QProcess::ExitStatus* status = nullptr);
+    int runChildIn(const QString& dir, const QByteArray& mode, QProcess::ExitStatus* status = nullptr,
+                   QByteArray* out = nullptr, QByteArray* err = nullptr);
 };
 
-int MessageHandlerTest::runChildIn(const QString& dir, const QByteArray& mode, QProcess::ExitStatus* status)
+int MessageHandlerTest::runChildIn(const QString& dir, const QByteArray& mode, QProcess::ExitStatus* status,
+                                   QByteArray* out, QByteArray* err)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KDR_LOG_CHILD"), QString::fromLatin1(mode));
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:handle_abort=0"));
+    env.insert(QStringLiteral("KDR_PORT_DIR"), dir + QStringLiteral("/ports"));
+    env.insert(QStringLiteral("TMPDIR"), dir);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir);
     child.setProcessEnvironment(env);
     child.setWorkingDirectory(dir);
     child.start(QCoreApplication::applicationFilePath(), {});
@@ -60,6 +96,10 @@ int MessageHandlerTest::runChildIn(const QString& dir, const QByteArray& mode, Q
         return -1000;
     if (status)
         *status = child.exitStatus();
+    if (out)
+        *out = child.readAllStandardOutput();
+    if (err)
+        *err = child.readAllStandardError();
     return child.exitCode();
 }
 
@@ -112,9 +152,90 @@ void MessageHandlerTest::threadsWriteWholeLines()
         QVERIFY2(form.match(line).hasMatch(), qPrintable(line));
 }
 
+// Whatever stands at the log file's name, the program goes on at once: a
+// regular file or a link to one takes the lines; anything else is left as it
+// is, never opened, and standard error says once which file is not used.
+void MessageHandlerTest::onlyAPlainFileIsWritten_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("what");   // empty: the file is used
+
+    QTest::newRow("link to a regular file") << "link to file" << "";
+    QTest::newRow("FIFO, nobody reading") << "fifo" << "a FIFO";
+    QTest::newRow("FIFO with a reader") << "fifo" << "a FIFO";
+    QTest::newRow("character device") << "device" << "a character device";
+    QTest::newRow("link to a character device") << "link to device" << "a symbolic link to a character device";
+    QTest::newRow("link to a FIFO") << "link to fifo" << "a symbolic link to a FIFO";
+    QTest::newRow("socket") << "socket" << "a socket";
+    QTest::newRow("directory") << "directory" << "a directory";
+    QTest::newRow("link that names nothing") << "dangling link" << "a symbolic link that names nothing";
+}
+
+void MessageHandlerTest::onlyAPlainFileIsWritten()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, what);
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath("log")));
+    const QString path = dir.filePath("log/child.log");
+    if (!plantAt(path, kind))
+        QSKIP("this kind of file cannot be made here (mknod needs root)");
+    const QString before = nodeSignature(path);
+    const QString target = path + QStringLiteral(".target");
+    const QString targetBefore = nodeSignature(target);
+    int reader = -1;
+    if (QByteArray(QTest::currentDataTag()).contains("with a reader"))
+        reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+
+    QElapsedTimer clock;
+    clock.start();
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    QByteArray err;
+    QCOMPARE(runChildIn(dir.path(), "twice", &status, nullptr, &err), 0);
+    QCOMPARE(status, QProcess::NormalExit);
+    QVERIFY2(clock.elapsed() < 10000, "the program waited on what stands at the log file's name");
+
+    QCOMPARE(nodeSignature(path), before);
+    QCOMPARE(nodeSignature(target), targetBefore);
+    const QStringList told = QString::fromLocal8Bit(err).split(QLatin1Char('\n')).filter(QStringLiteral("is not used"));
+    if (what.isEmpty()) {
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('\n'))));
+        const QStringList lines = linesOf(target);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0), QStringLiteral("target"));
+        QVERIFY(lines.at(2).endsWith(QStringLiteral("]: second line")));
+    } else {
+        QCOMPARE(told, QStringList{QStringLiteral("Log file %1 is not used: it is %2")
+                                       .arg(QFileInfo(path).absoluteFilePath(), what)});
+    }
+    if (reader >= 0) {
+        char byte;
+        QCOMPARE(::read(reader, &byte, 1), ssize_t(0));   // nothing came through the FIFO
+        ::close(reader);
+    }
+}
+
+// With the log file refused, the log window carries the one red line.
+void MessageHandlerTest::logWindowSaysTheFileIsNotUsed()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath("log")));
+    QVERIFY(QDir().mkpath(dir.filePath("ports")));
+    QVERIFY(plantAt(dir.filePath("log/child.log"), QStringLiteral("fifo")));
+    QByteArray out;
+    QByteArray err;
+    QCOMPARE(runChildIn(dir.path(), "core", nullptr, &out, &err), 0);
+    const QString shown = QString::fromLocal8Bit(out);
+    const QString text = QStringLiteral("Log file %1 is not used: it is a FIFO").arg(dir.filePath("log/child.log"));
+    QCOMPARE(shown.count(text), 1);
+    QCOMPARE(QString::fromLocal8Bit(err).count(text), 1);
+}
+
 int main(int argc, char** argv)
 {
     const QByteArray mode = qgetenv("KDR_LOG_CHILD");
+    if (mode == "core")
+        return runCoreChild(argc, argv);
     QCoreApplication app(argc, argv);
     if (!mode.isEmpty())
         return runChild(mode);

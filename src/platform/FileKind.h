@@ -1,0 +1,17 @@
+#pragma once
+// What stands at a name, for a program that only ever reads or writes plain
+// files there: nothing, a regular file (also through symbolic links), or
+// something else. Only the names are examined, nothing is opened, so a FIFO
+// or a device at the name can neither make the look wait nor act on it.
+#include <QString>
+
+class FileKind
+{
+public:
+    enum Kind { Missing, Regular, Other };
+
+    // For Other, *what (when given) says what stands there, in words that
+    // follow "it is": "a FIFO", "a symbolic link to a character device",
+    // "a symbolic link that names nothing", or why it cannot be examined.
+    static Kind of(const QString& path, QString* what = nullptr);
+};
