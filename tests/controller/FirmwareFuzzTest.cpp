@@ -2,6 +2,7 @@
 // failure repeats. Run under the sanitizers, any read or write out of bounds
 // fails the run; the checks here hold the results to their bounds.
 #include "controller/Bootloader.h"
+#include "controller/BootProtocol.h"
 #include "controller/Bootloader2.h"
 #include "controller/ControlBoard.h"
 #include "controller/HexImage.h"
@@ -168,7 +169,7 @@ void FirmwareFuzzTest::imageReader()
         QVERIFY(start >= HexImage::ImageBase && start < HexImage::WindowEnd);
         const quint32 offset = start - HexImage::ImageBase;
         QVERIFY(offset >= quint32(HexImage::ImageSize) ? length == 0 : offset + length <= quint32(HexImage::ImageSize));
-        QCOMPARE(int(crc), int(Bootloader2::frameCrc(QByteArray::fromRawData(
+        QCOMPARE(int(crc), int(BootProtocol::frameCrc(QByteArray::fromRawData(
                                reinterpret_cast<const char*>(HexImage::image()) + (length ? offset : 0), int(length)))));
     }
 }
