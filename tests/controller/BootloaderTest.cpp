@@ -56,6 +56,12 @@ private slots:
 
 private:
     QString writeFile(const QByteArray& text) { return writeHexFile(m_dir, &m_files, text); }
+    // Load, then the file's name typed into the chooser, as a user picks it.
+    void loadByUser(BoxAnswerer* user, const QString& path)
+    {
+        user->filesToPick << path;
+        button("pbLoadHex")->click();
+    }
     QPushButton* button(const char* name) const { return m_dialog->findChild<QPushButton*>(name); }
     QString logText() const { return m_dialog->findChild<QPlainTextEdit*>("pteLog")->toPlainText(); }
     int redErrorLines() const { return int(logText().split('\n').count(QStringLiteral("Error"))); }
@@ -180,6 +186,14 @@ void BootloaderTest::loadAndFlash_data()
     const QByteArray b20 = pattern(20);
     QTest::newRow("fewer than 256: one short block")
         << linearRecord(0) + dataRecords(0, b20) + eofRecord() << b20 << QList<int>{20} << 0 << 0 << QByteArray();
+    // Toolchains write a file for address 0 without an address record: its
+    // first line is a data record of 16 bytes or more, ":10..." or ":FF...".
+    const QByteArray b48 = pattern(48, 3);
+    QTest::newRow("first record of 16 bytes at 0, no address record")
+        << dataRecords(0, b48) + eofRecord() << b48 << QList<int>{48} << 0 << 0 << QByteArray();
+    const QByteArray b255 = pattern(255, 8);
+    QTest::newRow("first record of 255 bytes, lower case")
+        << (dataRecord(0, b255) + eofRecord()).toLower() << b255 << QList<int>{255} << 0 << 0 << QByteArray();
     QTest::newRow("extended linear base: first byte to the load address")
         << linearRecord(1) + dataRecords(0x1000, b20) + eofRecord() << b20 << QList<int>{20} << 0 << 0 << QByteArray();
     const QByteArray b40 = pattern(40);
@@ -269,68 +283,78 @@ void BootloaderTest::loadAndFlash()
     }
 }
 
+// Each refused file comes after a good one, picked as a user picks it: the
+// log's last line names the refused file, so it never reads as if the good
+// one were still there to flash.
 void BootloaderTest::refusedFiles_data()
 {
     QTest::addColumn<QByteArray>("hex");
     QTest::addColumn<QStringList>("boxes");
-    QTest::addColumn<QString>("logPart");   // empty: nothing in the log view
-    QTest::addColumn<QString>("reason");    // what follows the path in that line
+    QTest::addColumn<QString>("reason");    // what follows the path in the refusal line
 
-    // A file must begin with ":0"; an address record of 0 is the usual start.
     const QByteArray good = linearRecord(0) + dataRecords(0, pattern(48));
     QByteArray bad = dataRecord(0x30, pattern(16));
     const char flipped = bad.at(bad.size() - 3) == '0' ? '1' : '0';
     bad[bad.size() - 3] = flipped;   // break the checksum
-    const QString notAccepted = QStringLiteral("File not accepted ::");
+    const QStringList badFormat{"Error|bad HEX file format!"};
+    const QStringList badRecord{"|Error in HEX file!"};
     QTest::newRow("bad checksum amid good records")
-        << good + bad + dataRecord(0x40, pattern(16)) + eofRecord() << QStringList{"|Error in HEX file!"}
-        << notAccepted << " (bad records)";
-    QTest::newRow("two bad records, two boxes")
-        << good + bad + bad << QStringList{"|Error in HEX file!", "|Error in HEX file!"} << notAccepted
-        << " (bad records)";
-    QTest::newRow("empty file") << QByteArray() << QStringList{"Error|bad HEX file format!"} << QString() << QString();
-    QTest::newRow("no leading :0") << QByteArray(":1") + good.mid(2) << QStringList{"Error|bad HEX file format!"}
-                                   << QString() << QString();
-    QTest::newRow("text before the first record")
-        << "junk\r\n" + good << QStringList{"Error|bad HEX file format!"} << QString() << QString();
+        << good + bad + dataRecord(0x40, pattern(16)) + eofRecord() << badRecord << " (bad records)";
+    QTest::newRow("two bad records, two boxes") << good + bad + bad << badRecord + badRecord << " (bad records)";
+    QTest::newRow("empty file") << QByteArray() << badFormat << " (bad HEX file format)";
+    QTest::newRow("text file") << QByteArray("Firmware notes\r\n:10 records follow\r\n") << badFormat
+                               << " (bad HEX file format)";
+    QTest::newRow("text before the first record") << "junk\r\n" + good << badFormat << " (bad HEX file format)";
+    QTest::newRow("record mark, then no digit") << ":x" + good << badFormat << " (bad HEX file format)";
+    QTest::newRow("record mark alone") << QByteArray(":") << badFormat << " (bad HEX file format)";
+    // A file that begins ":1" passes the first look only; its records decide.
+    QTest::newRow("first record ':1' with a wrong count")
+        << QByteArray(":1") + good.mid(2) + eofRecord() << badRecord << " (bad records)";
+    QByteArray first16 = dataRecord(0, pattern(16)) + dataRecord(0x10, pattern(16)) + eofRecord();
+    first16[41] = first16.at(41) == '0' ? '1' : '0';   // the first record's checksum
+    QTest::newRow("first record ':10' with a bad checksum") << first16 << badRecord << " (bad records)";
+    QTest::newRow("first record ':10', a data digit changed")
+        << QByteArray(dataRecords(0, pattern(32))).replace(9, 2, "FF") + eofRecord() << badRecord << " (bad records)";
+    QTest::newRow("first record ':10', cut short")
+        << dataRecords(0, pattern(48)) << QStringList() << " (no end-of-file record)";
+    QTest::newRow("':1' and junk") << QByteArray(":1 is not a record\r\n") << badRecord << " (bad records)";
     QTest::newRow("truncated last record")
-        << good + dataRecord(0x30, pattern(16)).left(20) << QStringList{"|Error in HEX file!"} << notAccepted
-        << " (bad records)";
-    QTest::newRow("huge count") << good + ":FF00000000\r\n" << QStringList{"|Error in HEX file!"} << notAccepted
-                                << " (bad records)";
+        << good + dataRecord(0x30, pattern(16)).left(20) << badRecord << " (bad records)";
+    QTest::newRow("huge count") << good + ":FF00000000\r\n" << badRecord << " (bad records)";
     // The span from the lowest to the highest byte must fit, in either order of the records.
+    const QStringList tooWide{"Error|HEX file does not fit the firmware image!"};
     QTest::newRow("data at offset 200000")
         << linearRecord(0) + dataRecord(0, pattern(16)) + linearRecord(3) + dataRecord(0x0D40, pattern(16))
-        << QStringList{"Error|HEX file does not fit the firmware image!"} << notAccepted
-        << " (data outside the image)";
+        << tooWide << " (data outside the image)";
     QTest::newRow("data 200000 bytes below the first record")
         << linearRecord(3) + dataRecord(0x0D30, pattern(17)) + linearRecord(0) + dataRecord(0, pattern(16))
                + eofRecord()
-        << QStringList{"Error|HEX file does not fit the firmware image!"} << notAccepted
-        << " (data outside the image)";
+        << tooWide << " (data outside the image)";
     // A file cut short holds sound records only: without its end it is not the whole firmware.
-    QTest::newRow("cut at a line end") << good << QStringList() << notAccepted << " (no end-of-file record)";
+    QTest::newRow("cut at a line end") << good << QStringList() << " (no end-of-file record)";
     QTest::newRow("cut after a record, no line end")
-        << good.left(good.size() - 2) << QStringList() << notAccepted << " (no end-of-file record)";
-    QTest::newRow("no data records: nothing to flash") << linearRecord(0) + eofRecord() << QStringList()
-                                                       << "File loaded ::" << QString();
+        << good.left(good.size() - 2) << QStringList() << " (no end-of-file record)";
+    QTest::newRow("no data records: nothing to flash")
+        << linearRecord(0) + eofRecord() << QStringList() << " (no data records)";
 }
 
 void BootloaderTest::refusedFiles()
 {
     QFETCH(QByteArray, hex);
     QFETCH(QStringList, boxes);
-    QFETCH(QString, logPart);
     QFETCH(QString, reason);
 
     BoxAnswerer user;
+    const QString goodPath = writeFile(linearRecord(0) + dataRecords(0, pattern(64)) + eofRecord());
+    loadByUser(&user, goodPath);
+    QVERIFY(button("pbFlash")->isEnabled());
     const QString path = writeFile(hex);
-    QVERIFY(m_dialog->loadHex(path));
+    loadByUser(&user, path);
+    QVERIFY(user.filesToPick.isEmpty());
     QCOMPARE(user.boxes, boxes);
-    if (logPart.isEmpty())
-        QCOMPARE(logText(), QString());
-    else
-        QCOMPARE(logText(), logPart + path + reason);
+    QCOMPARE(logText(), "File loaded ::" + goodPath + "\nFile not accepted ::" + path + reason);
+    QCOMPARE(redLinesOf(m_dialog->findChild<QPlainTextEdit*>("pteLog")),
+             QStringList{"File not accepted ::" + path + reason});
     QVERIFY(!button("pbFlash")->isEnabled());
     // Even a click that got through sends nothing.
     QMetaObject::invokeMethod(m_dialog.get(), "slot_pbFlash_clicked");
@@ -342,12 +366,17 @@ void BootloaderTest::failedLoadDisablesFlash()
     BoxAnswerer user;
     QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(64)) + eofRecord())));
     QVERIFY(button("pbFlash")->isEnabled());
-    // A cancelled file choice and an unreadable file show nothing, but leave no image to flash.
-    QVERIFY(!m_dialog->loadHex(QString()));
+    // A cancelled file choice shows nothing and a file that cannot be read one
+    // line naming it; neither leaves an image to flash.
+    const QString loaded = logText();
+    button("pbLoadHex")->click();   // and the chooser cancelled
     QVERIFY(!button("pbFlash")->isEnabled());
+    QCOMPARE(logText(), loaded);
     QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(64)) + eofRecord())));
-    QVERIFY(!m_dialog->loadHex(m_dir.filePath("missing.hex")));
+    const QString missing = m_dir.filePath("missing.hex");
+    QVERIFY(!m_dialog->loadHex(missing));
     QVERIFY(!button("pbFlash")->isEnabled());
+    QVERIFY(logText().endsWith("\nFile not accepted ::" + missing + " (no such file)"));
     QVERIFY(user.boxes.isEmpty());
     // A file far larger than any image is refused before it is read.
     QFile big(m_dir.filePath("big.hex"));
@@ -415,7 +444,7 @@ void BootloaderTest::defaultImage()
     button("pbFlash")->click();
     QVERIFY2(user.boxes.isEmpty(), qPrintable(user.boxes.join(", ")));
     if (!compiledIn) {
-        QCOMPARE(logText(), QString());
+        QCOMPARE(logText(), QStringLiteral("File not accepted :::/project/firmware.hex (no such file)"));
         QVERIFY(!button("pbFlash")->isEnabled());
         QCOMPARE(m_sim->flashLineCount(), 0);
         return;

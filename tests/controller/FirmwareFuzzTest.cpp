@@ -133,6 +133,9 @@ void FirmwareFuzzTest::flashDialogReader()
         // Every third file carries good records among the junk.
         if (round % 3 == 0)
             text = linearRecord(0) + dataRecords(quint16(round * 16), pattern(64, round)) + text.mid(2);
+        // Any count digit passes the first look; the record checks must catch the rest.
+        if (round % 4 == 1)
+            text[1] = "123456789ABCDEFabcdef"[round % 21];
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text);
