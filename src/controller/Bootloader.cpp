@@ -303,35 +303,26 @@ void Bootloader::slot_pbFlash_clicked()
     if (total <= 0)
         return;
     setBusy(true);
-    const int blocks = total / BlockSize;
-    const int rest = total % BlockSize;
+    // The bar counts every line of the image, a short last block included, and
+    // shows the blocks the controller took: full after a run that went
+    // through, where it stopped after one that did not, and never a busy bar.
+    const int blocks = (total + BlockSize - 1) / BlockSize;
     m_ui.progressBar->setMaximum(blocks);
     m_ui.progressBar->setValue(0);
     m_ui.pteLog->appendHtml(QStringLiteral("Flash..."));
 
     bool failed = false;
-    for (int k = 0; k < blocks; ++k) {
-        const bool ok = sendLine(flashLine(LoadAddress + quint32(BlockSize * k), m_image + BlockSize * k, BlockSize));
-        if (!ok) {
+    for (int k = 0; k < blocks && !failed; ++k) {
+        const int offset = BlockSize * k;
+        const int length = qMin(BlockSize, total - offset);
+        failed = !sendLine(flashLine(LoadAddress + quint32(offset), m_image + offset, length));
+        if (failed) {
             m_ui.pteLog->appendHtml(QStringLiteral("<font color=red> Error</font>"));
             showWarning(QString(), QStringLiteral("Some error during sending appears"));
+        } else {
+            m_ui.progressBar->setValue(k + 1);
         }
-        m_ui.progressBar->setValue(k);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (!ok) {
-            failed = true;
-            break;
-        }
-    }
-    if (!failed && rest > 0) {
-        const int offset = BlockSize * blocks;
-        const bool ok = sendLine(flashLine(LoadAddress + quint32(offset), m_image + offset, rest));
-        if (!ok) {
-            m_ui.pteLog->appendHtml(QStringLiteral("<font color=red> Error</font>"));
-            showWarning(QString(), QStringLiteral("Some error during sending appears"));
-            failed = true;
-        }
-        m_ui.progressBar->setValue(m_ui.progressBar->maximum());
     }
     m_endMarkerLine = endMarkerLine();
     if (!failed) {
