@@ -1,7 +1,8 @@
 #pragma once
-// Values fixed together with the controller's boot code. The dialogs, the
-// simulated controller and the fake bootloader of the tests all take them
-// from here, so a change reaches both sides at once.
+// Values fixed together with the controller's boot code, and the CRC of the
+// framed bootloader protocol. The dialogs, the HEX image, the simulated
+// controller and the fake bootloader of the tests all take them from here, so
+// a change reaches both sides at once.
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -20,5 +21,10 @@ inline QByteArray bootInfoAnswer()
     static const char bytes[9] = {0x01, 0x10, 0x01, 0x42, 0x4C, 0x02, char(0x9A), 0x6D, 0x04};
     return QByteArray(bytes, int(sizeof bytes));
 }
+
+// The CRC-16 of the framed protocol, which also checks the programmed range:
+// CRC-16/XMODEM (polynomial 0x1021, from 0, most significant bit first, no
+// reflection, no final XOR), four bits at a time.
+quint16 frameCrc(const QByteArray& data);
 
 } // namespace BootProtocol

@@ -48,6 +48,11 @@ private:
     qint64 m_size;
 };
 
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
 void appendHex(QByteArray* out, quint32 value)
 {
     static const char digits[] = "0123456789abcdef";
@@ -101,7 +106,13 @@ bool Bootloader::loadHex(const QString& path)
     m_ui.pbFlash->setEnabled(false);
     if (path.isEmpty())
         return false;
+    // Every refused file gets a line of its own, so the log never ends on an
+    // earlier file that is no longer the one to flash.
     const QString shownPath = path.toHtmlEscaped();
+    auto refuse = [&](const QString& reason) {
+        m_ui.pteLog->appendHtml(QStringLiteral("File not accepted ::<font color=red>") + shownPath
+                                + QStringLiteral("</font> (") + reason + QLatin1Char(')'));
+    };
     // Only a regular file is read, and never more than the limit: a FIFO
     // would hold the dialog until a writer came, and /dev/zero never ends.
     QString why;
@@ -110,18 +121,22 @@ bool Bootloader::loadHex(const QString& path)
         break;
     case RegularFileReader::NotFound:
     case RegularFileReader::Failed:
+        refuse(why);
         return false;
     case RegularFileReader::TooLarge:
         showWarning(QStringLiteral("Error"), QStringLiteral("HEX file too large!"));
         Q_FALLTHROUGH();
     case RegularFileReader::NotRegular:
-        m_ui.pteLog->appendHtml(QStringLiteral("File not accepted ::<font color=red>") + shownPath
-                                + QStringLiteral("</font> (") + why + QLatin1Char(')'));
+        refuse(why);
         return true;
     }
 
-    if (m_fileText.size() < 2 || m_fileText.at(0) != ':' || m_fileText.at(1) != '0') {
+    // A HEX file begins with a record mark and a digit of its count; whatever
+    // follows is judged by the record checks below. (A first record of 16 or
+    // more bytes at address 0, with no address record before it, begins ":1".)
+    if (m_fileText.size() < 2 || m_fileText.at(0) != ':' || !isHexDigit(m_fileText.at(1))) {
         showWarning(QStringLiteral("Error"), QStringLiteral("bad HEX file format!"));
+        refuse(QStringLiteral("bad HEX file format"));
         return true;
     }
 
@@ -180,19 +195,21 @@ bool Bootloader::loadHex(const QString& path)
     m_ui.progressBar->setValue(0);
     if (outside) {
         showWarning(QStringLiteral("Error"), QStringLiteral("HEX file does not fit the firmware image!"));
-        m_ui.pteLog->appendHtml(QStringLiteral("File not accepted ::<font color=red>") + shownPath
-                          + QStringLiteral("</font> (data outside the image)"));
+        refuse(QStringLiteral("data outside the image"));
         return true;
     }
     if (badRecords > 0) {
-        m_ui.pteLog->appendHtml(QStringLiteral("File not accepted ::<font color=red>") + shownPath
-                          + QStringLiteral("</font> (bad records)"));
+        refuse(QStringLiteral("bad records"));
         return true;
     }
     if (!sawEnd) {
         // A file cut short: what it holds is not the whole firmware.
-        m_ui.pteLog->appendHtml(QStringLiteral("File not accepted ::<font color=red>") + shownPath
-                          + QStringLiteral("</font> (no end-of-file record)"));
+        refuse(QStringLiteral("no end-of-file record"));
+        return true;
+    }
+    if (dataRecords.isEmpty()) {
+        // Flashing it would send the end marker alone.
+        refuse(QStringLiteral("no data records"));
         return true;
     }
     // The span from the lowest to the highest byte fits the image, so every
@@ -203,7 +220,7 @@ bool Bootloader::loadHex(const QString& path)
     }
     m_ui.pteLog->appendHtml(QStringLiteral("File loaded ::<font color=blue>") + shownPath + QStringLiteral("</font>"));
     m_imageLength = int(end - lowest);
-    m_ui.pbFlash->setEnabled(m_imageLength > 0);
+    m_ui.pbFlash->setEnabled(true);
     return true;
 }
 
@@ -286,35 +303,26 @@ void Bootloader::slot_pbFlash_clicked()
     if (total <= 0)
         return;
     setBusy(true);
-    const int blocks = total / BlockSize;
-    const int rest = total % BlockSize;
+    // The bar counts every line of the image, a short last block included, and
+    // shows the blocks the controller took: full after a run that went
+    // through, where it stopped after one that did not, and never a busy bar.
+    const int blocks = (total + BlockSize - 1) / BlockSize;
     m_ui.progressBar->setMaximum(blocks);
     m_ui.progressBar->setValue(0);
     m_ui.pteLog->appendHtml(QStringLiteral("Flash..."));
 
     bool failed = false;
-    for (int k = 0; k < blocks; ++k) {
-        const bool ok = sendLine(flashLine(LoadAddress + quint32(BlockSize * k), m_image + BlockSize * k, BlockSize));
-        if (!ok) {
+    for (int k = 0; k < blocks && !failed; ++k) {
+        const int offset = BlockSize * k;
+        const int length = qMin(BlockSize, total - offset);
+        failed = !sendLine(flashLine(LoadAddress + quint32(offset), m_image + offset, length));
+        if (failed) {
             m_ui.pteLog->appendHtml(QStringLiteral("<font color=red> Error</font>"));
             showWarning(QString(), QStringLiteral("Some error during sending appears"));
+        } else {
+            m_ui.progressBar->setValue(k + 1);
         }
-        m_ui.progressBar->setValue(k);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (!ok) {
-            failed = true;
-            break;
-        }
-    }
-    if (!failed && rest > 0) {
-        const int offset = BlockSize * blocks;
-        const bool ok = sendLine(flashLine(LoadAddress + quint32(offset), m_image + offset, rest));
-        if (!ok) {
-            m_ui.pteLog->appendHtml(QStringLiteral("<font color=red> Error</font>"));
-            showWarning(QString(), QStringLiteral("Some error during sending appears"));
-            failed = true;
-        }
-        m_ui.progressBar->setValue(m_ui.progressBar->maximum());
     }
     m_endMarkerLine = endMarkerLine();
     if (!failed) {

@@ -35,10 +35,6 @@ const QString defaultImage = QStringLiteral(":/project/firmware.hex");
 // the next, as the byte stream it stands for is one.
 bool frameEscape = false;
 
-// Entry i: the CRC of the four bits i.
-const quint16 crcTable[16] = {0x0000, 0x1021, 0x2042, 0x3063, 0x4084, 0x50A5, 0x60C6, 0x70E7,
-                              0x8108, 0x9129, 0xA14A, 0xB16B, 0xC18C, 0xD1AD, 0xE1CE, 0xF1EF};
-
 void appendLe(QByteArray* out, quint32 value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
@@ -203,17 +199,6 @@ bool Bootloader2::loadHexFile(const QString& path)
     return true;
 }
 
-quint16 Bootloader2::frameCrc(const QByteArray& data)
-{
-    quint16 crc = 0;
-    for (const char ch : data) {
-        const uchar byte = uchar(ch);
-        crc = quint16((crc << 4) ^ crcTable[(crc >> 12) ^ (byte >> 4)]);
-        crc = quint16((crc << 4) ^ crcTable[((crc >> 12) ^ byte) & 0xF]);
-    }
-    return crc;
-}
-
 QByteArray Bootloader2::buildFrame(char command, const QByteArray& payload)
 {
     if (command < BootInfo || command > Jump)
@@ -222,7 +207,7 @@ QByteArray Bootloader2::buildFrame(char command, const QByteArray& payload)
     body.reserve(payload.size() + 3);
     body.append(command);
     body.append(payload);
-    const quint16 crc = frameCrc(body);
+    const quint16 crc = BootProtocol::frameCrc(body);
     body.append(char(crc & 0xFF));
     body.append(char(crc >> 8));
     QByteArray frame;
@@ -253,7 +238,7 @@ bool Bootloader2::parseFrame(const QByteArray& raw, char* command, QByteArray* p
                 const QByteArray body = collected.left(collected.size() - 2);
                 const quint16 crc = quint16(uchar(collected.at(collected.size() - 2)))
                     | quint16(uchar(collected.at(collected.size() - 1)) << 8);
-                if (frameCrc(body) == crc) {
+                if (BootProtocol::frameCrc(body) == crc) {
                     valid = true;
                     frame = collected;
                 }

@@ -35,8 +35,6 @@ public:
     // De-frames a reply; true when a frame with a good CRC was seen. The
     // escape state carries over to the next call, as on the wire.
     static bool parseFrame(const QByteArray& raw, char* command, QByteArray* payload);
-    // CRC-16/XMODEM, four bits at a time.
-    static quint16 frameCrc(const QByteArray& data);
 
 public slots:
     void loadCustomHex();

@@ -1,6 +1,6 @@
 #include "controller/HexImage.h"
 
-#include "controller/Bootloader2.h"
+#include "controller/BootProtocol.h"
 
 #include <QDebug>
 
@@ -126,7 +126,7 @@ bool HexImage::build(quint32* start, quint32* length, quint16* crc)
         // No data in the window: four erased bytes at the top of the address space.
         size = 4;
         const uchar erased[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-        sum = Bootloader2::frameCrc(QByteArray::fromRawData(reinterpret_cast<const char*>(erased), 4));
+        sum = BootProtocol::frameCrc(QByteArray::fromRawData(reinterpret_cast<const char*>(erased), 4));
     } else {
         // Only image bytes take part; a range running past the image is cut at its end.
         const quint32 offset = first - ImageBase;
@@ -134,7 +134,7 @@ bool HexImage::build(quint32* start, quint32* length, quint16* crc)
             size = 0;
         else if (size > quint32(ImageSize) - offset)
             size = quint32(ImageSize) - offset;
-        sum = Bootloader2::frameCrc(
+        sum = BootProtocol::frameCrc(
             QByteArray::fromRawData(reinterpret_cast<const char*>(image + (size ? offset : 0)), int(size)));
     }
     m_crc = sum;

@@ -289,7 +289,7 @@ void Bootloader2Test::crc()
 {
     QFETCH(QByteArray, data);
     QFETCH(int, crc);
-    QCOMPARE(int(Bootloader2::frameCrc(data)), crc);
+    QCOMPARE(int(BootProtocol::frameCrc(data)), crc);
 }
 
 void Bootloader2Test::crcMatchesRegisterHelper()
@@ -300,7 +300,7 @@ void Bootloader2Test::crcMatchesRegisterHelper()
     QList<quint16> words;
     for (int i = 0; i < data.size(); i += 2)
         words << quint16((uchar(data.at(i)) << 8) | uchar(data.at(i + 1)));
-    QCOMPARE(Bootloader2::frameCrc(data), crc16(0, 0x1021, words.constData(), int(words.size()), 1));
+    QCOMPARE(BootProtocol::frameCrc(data), crc16(0, 0x1021, words.constData(), int(words.size()), 1));
 }
 
 void Bootloader2Test::parse_data()

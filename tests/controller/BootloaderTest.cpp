@@ -48,6 +48,8 @@ private slots:
     void defaultImage();
     void flashFaults_data();
     void flashFaults();
+    void mockupRun_data();
+    void mockupRun();
     void closedLink();
     void unpluggedMidRun();
     void buttonsAndCloseDuringRun();
@@ -56,6 +58,12 @@ private slots:
 
 private:
     QString writeFile(const QByteArray& text) { return writeHexFile(m_dir, &m_files, text); }
+    // Load, then the file's name typed into the chooser, as a user picks it.
+    void loadByUser(BoxAnswerer* user, const QString& path)
+    {
+        user->filesToPick << path;
+        button("pbLoadHex")->click();
+    }
     QPushButton* button(const char* name) const { return m_dialog->findChild<QPushButton*>(name); }
     QString logText() const { return m_dialog->findChild<QPlainTextEdit*>("pteLog")->toPlainText(); }
     int redErrorLines() const { return int(logText().split('\n').count(QStringLiteral("Error"))); }
@@ -166,64 +174,70 @@ void BootloaderTest::loadAndFlash_data()
     QTest::addColumn<QByteArray>("hex");
     QTest::addColumn<QByteArray>("image");       // what the controller must hold from 0x80050000
     QTest::addColumn<QList<int>>("lengths");     // the length field of each block line
-    QTest::addColumn<int>("progressMax");
-    QTest::addColumn<int>("progressValue");
     QTest::addColumn<QByteArray>("earlier");     // loaded into the same dialog first; empty: none
 
     const QByteArray b256 = pattern(256);
     QTest::newRow("exactly 256 bytes: one whole block")
-        << linearRecord(0) + dataRecords(0, b256) + eofRecord() << b256 << QList<int>{256} << 1 << 0 << QByteArray();
+        << linearRecord(0) + dataRecords(0, b256) + eofRecord() << b256 << QList<int>{256} << QByteArray();
     const QByteArray b300 = pattern(300);
     QTest::newRow("300 bytes: whole block and 44")
-        << linearRecord(0) + dataRecords(0, b300) + eofRecord() << b300 << QList<int>{256, 44} << 1 << 1
+        << linearRecord(0) + dataRecords(0, b300) + eofRecord() << b300 << QList<int>{256, 44}
         << QByteArray();
     const QByteArray b20 = pattern(20);
     QTest::newRow("fewer than 256: one short block")
-        << linearRecord(0) + dataRecords(0, b20) + eofRecord() << b20 << QList<int>{20} << 0 << 0 << QByteArray();
+        << linearRecord(0) + dataRecords(0, b20) + eofRecord() << b20 << QList<int>{20} << QByteArray();
+    // Toolchains write a file for address 0 without an address record: its
+    // first line is a data record of 16 bytes or more, ":10..." or ":FF...".
+    const QByteArray b48 = pattern(48, 3);
+    QTest::newRow("first record of 16 bytes at 0, no address record")
+        << dataRecords(0, b48) + eofRecord() << b48 << QList<int>{48} << QByteArray();
+    const QByteArray b255 = pattern(255, 8);
+    QTest::newRow("first record of 255 bytes, lower case")
+        << (dataRecord(0, b255) + eofRecord()).toLower() << b255 << QList<int>{255} << QByteArray();
     QTest::newRow("extended linear base: first byte to the load address")
-        << linearRecord(1) + dataRecords(0x1000, b20) + eofRecord() << b20 << QList<int>{20} << 0 << 0 << QByteArray();
+        << linearRecord(1) + dataRecords(0x1000, b20) + eofRecord() << b20 << QList<int>{20} << QByteArray();
     const QByteArray b40 = pattern(40);
     QTest::newRow("lower-case digits")
-        << (linearRecord(0) + dataRecords(0x200, b40) + eofRecord()).toLower() << b40 << QList<int>{40} << 0 << 0
+        << (linearRecord(0) + dataRecords(0x200, b40) + eofRecord()).toLower() << b40 << QList<int>{40}
         << QByteArray();
     // Each byte at its own offset; the length reaches the highest byte, wherever its record stands.
     const QByteArray a = pattern(16, 1), b = pattern(16, 50), c = pattern(16, 100);
     QTest::newRow("out of order: length covers the highest byte")
         << linearRecord(0) + dataRecord(0, a) + dataRecord(0x20, c) + dataRecord(0x10, b) + eofRecord() << a + b + c
-        << QList<int>{48} << 0 << 0 << QByteArray();
+        << QList<int>{48} << QByteArray();
     const QByteArray b900 = pattern(900, 5);
     QTest::newRow("out of order across blocks: the last record is not the highest")
         << linearRecord(0) + dataRecord(0, b900.left(16)) + dataRecords(0x258, b900.mid(600))
                + dataRecords(16, b900.mid(16, 584)) + eofRecord()
         << b900
-        << QList<int>{256, 256, 256, 132} << 3 << 3 << QByteArray();
+        << QList<int>{256, 256, 256, 132} << QByteArray();
     QTest::newRow("records after the end record are read")
-        << linearRecord(0) + dataRecord(0, a) + eofRecord() + dataRecord(0x10, b) << a + b << QList<int>{32} << 0 << 0
+        << linearRecord(0) + dataRecord(0, a) + eofRecord() + dataRecord(0x10, b) << a + b << QList<int>{32}
         << QByteArray();
     QByteArray joined = linearRecord(0) + dataRecord(0, a) + dataRecord(0x10, b) + eofRecord();
     joined.replace("\r\n", "");
     QTest::newRow("no line ends between records")
-        << joined << a + b << QList<int>{32} << 0 << 0 << QByteArray();
+        << joined << a + b << QList<int>{32} << QByteArray();
     QByteArray mixed = linearRecord(0) + dataRecords(0, b300) + eofRecord();
     mixed.replace(":1", "\n\n:1");
-    QTest::newRow("blank lines, CR LF and LF mixed") << mixed << b300 << QList<int>{256, 44} << 1 << 1 << QByteArray();
+    QTest::newRow("blank lines, CR LF and LF mixed") << mixed << b300 << QList<int>{256, 44} << QByteArray();
     // The base is the lowest address, wherever its record stands; the gap is erased flash.
     const QByteArray erased240(240, char(0xFF));
     QTest::newRow("out of order: the first record above the second")
         << linearRecord(0) + dataRecord(0x100, b) + dataRecord(0, a) + eofRecord() << a + erased240 + b
-        << QList<int>{256, 16} << 1 << 1 << QByteArray();
+        << QList<int>{256, 16} << QByteArray();
     QTest::newRow("out of order across an address record")
         << linearRecord(1) + dataRecord(0, b) + linearRecord(0) + dataRecord(0xFFF0, a) + eofRecord() << a + b
-        << QList<int>{32} << 0 << 0 << QByteArray();
+        << QList<int>{32} << QByteArray();
     // A second load in the same dialog carries nothing of the first.
     const QByteArray ones(16, char(0x11)), twos(16, char(0x22));
     QTest::newRow("second load, smaller and sparser: nothing of the first")
         << linearRecord(0) + dataRecord(0, ones) + dataRecord(0x100, twos) + eofRecord() << ones + erased240 + twos
-        << QList<int>{256, 16} << 1 << 1
+        << QList<int>{256, 16}
         << linearRecord(0) + dataRecords(0, QByteArray(512, char(0xAA))) + eofRecord();
     QTest::newRow("second load after one at another base")
         << linearRecord(0) + dataRecord(0, ones) + dataRecord(0x20, twos) + eofRecord()
-        << ones + QByteArray(16, char(0xFF)) + twos << QList<int>{48} << 0 << 0
+        << ones + QByteArray(16, char(0xFF)) + twos << QList<int>{48}
         << linearRecord(2) + dataRecords(0, pattern(300, 9)) + eofRecord();
 }
 
@@ -232,8 +246,6 @@ void BootloaderTest::loadAndFlash()
     QFETCH(QByteArray, hex);
     QFETCH(QByteArray, image);
     QFETCH(QList<int>, lengths);
-    QFETCH(int, progressMax);
-    QFETCH(int, progressValue);
     QFETCH(QByteArray, earlier);
 
     BoxAnswerer user;
@@ -258,8 +270,9 @@ void BootloaderTest::loadAndFlash()
     QCOMPARE(received, image);
     QCOMPARE(blocks.last().address, 0x8007FFFCu);
     QCOMPARE(m_sim->endMarkerCount(), 1);
-    QCOMPARE(progress()->maximum(), progressMax);
-    QCOMPARE(progress()->value(), progressValue);
+    // Every block went through, a short last one included: the bar is full.
+    QCOMPARE(progress()->maximum(), int(lengths.size()));
+    QCOMPARE(progress()->value(), progress()->maximum());
     // HTML folds the line end of "Finished.\n Please ..." into a blank.
     QVERIFY(logText().contains("Finished. Please restart MCU! it can take up to 10 seconds"));
     // Only flash lines went out, each as long as its length field says.
@@ -269,68 +282,78 @@ void BootloaderTest::loadAndFlash()
     }
 }
 
+// Each refused file comes after a good one, picked as a user picks it: the
+// log's last line names the refused file, so it never reads as if the good
+// one were still there to flash.
 void BootloaderTest::refusedFiles_data()
 {
     QTest::addColumn<QByteArray>("hex");
     QTest::addColumn<QStringList>("boxes");
-    QTest::addColumn<QString>("logPart");   // empty: nothing in the log view
-    QTest::addColumn<QString>("reason");    // what follows the path in that line
+    QTest::addColumn<QString>("reason");    // what follows the path in the refusal line
 
-    // A file must begin with ":0"; an address record of 0 is the usual start.
     const QByteArray good = linearRecord(0) + dataRecords(0, pattern(48));
     QByteArray bad = dataRecord(0x30, pattern(16));
     const char flipped = bad.at(bad.size() - 3) == '0' ? '1' : '0';
     bad[bad.size() - 3] = flipped;   // break the checksum
-    const QString notAccepted = QStringLiteral("File not accepted ::");
+    const QStringList badFormat{"Error|bad HEX file format!"};
+    const QStringList badRecord{"|Error in HEX file!"};
     QTest::newRow("bad checksum amid good records")
-        << good + bad + dataRecord(0x40, pattern(16)) + eofRecord() << QStringList{"|Error in HEX file!"}
-        << notAccepted << " (bad records)";
-    QTest::newRow("two bad records, two boxes")
-        << good + bad + bad << QStringList{"|Error in HEX file!", "|Error in HEX file!"} << notAccepted
-        << " (bad records)";
-    QTest::newRow("empty file") << QByteArray() << QStringList{"Error|bad HEX file format!"} << QString() << QString();
-    QTest::newRow("no leading :0") << QByteArray(":1") + good.mid(2) << QStringList{"Error|bad HEX file format!"}
-                                   << QString() << QString();
-    QTest::newRow("text before the first record")
-        << "junk\r\n" + good << QStringList{"Error|bad HEX file format!"} << QString() << QString();
+        << good + bad + dataRecord(0x40, pattern(16)) + eofRecord() << badRecord << " (bad records)";
+    QTest::newRow("two bad records, two boxes") << good + bad + bad << badRecord + badRecord << " (bad records)";
+    QTest::newRow("empty file") << QByteArray() << badFormat << " (bad HEX file format)";
+    QTest::newRow("text file") << QByteArray("Firmware notes\r\n:10 records follow\r\n") << badFormat
+                               << " (bad HEX file format)";
+    QTest::newRow("text before the first record") << "junk\r\n" + good << badFormat << " (bad HEX file format)";
+    QTest::newRow("record mark, then no digit") << ":x" + good << badFormat << " (bad HEX file format)";
+    QTest::newRow("record mark alone") << QByteArray(":") << badFormat << " (bad HEX file format)";
+    // A file that begins ":1" passes the first look only; its records decide.
+    QTest::newRow("first record ':1' with a wrong count")
+        << QByteArray(":1") + good.mid(2) + eofRecord() << badRecord << " (bad records)";
+    QByteArray first16 = dataRecord(0, pattern(16)) + dataRecord(0x10, pattern(16)) + eofRecord();
+    first16[41] = first16.at(41) == '0' ? '1' : '0';   // the first record's checksum
+    QTest::newRow("first record ':10' with a bad checksum") << first16 << badRecord << " (bad records)";
+    QTest::newRow("first record ':10', a data digit changed")
+        << QByteArray(dataRecords(0, pattern(32))).replace(9, 2, "FF") + eofRecord() << badRecord << " (bad records)";
+    QTest::newRow("first record ':10', cut short")
+        << dataRecords(0, pattern(48)) << QStringList() << " (no end-of-file record)";
+    QTest::newRow("':1' and junk") << QByteArray(":1 is not a record\r\n") << badRecord << " (bad records)";
     QTest::newRow("truncated last record")
-        << good + dataRecord(0x30, pattern(16)).left(20) << QStringList{"|Error in HEX file!"} << notAccepted
-        << " (bad records)";
-    QTest::newRow("huge count") << good + ":FF00000000\r\n" << QStringList{"|Error in HEX file!"} << notAccepted
-                                << " (bad records)";
+        << good + dataRecord(0x30, pattern(16)).left(20) << badRecord << " (bad records)";
+    QTest::newRow("huge count") << good + ":FF00000000\r\n" << badRecord << " (bad records)";
     // The span from the lowest to the highest byte must fit, in either order of the records.
+    const QStringList tooWide{"Error|HEX file does not fit the firmware image!"};
     QTest::newRow("data at offset 200000")
         << linearRecord(0) + dataRecord(0, pattern(16)) + linearRecord(3) + dataRecord(0x0D40, pattern(16))
-        << QStringList{"Error|HEX file does not fit the firmware image!"} << notAccepted
-        << " (data outside the image)";
+        << tooWide << " (data outside the image)";
     QTest::newRow("data 200000 bytes below the first record")
         << linearRecord(3) + dataRecord(0x0D30, pattern(17)) + linearRecord(0) + dataRecord(0, pattern(16))
                + eofRecord()
-        << QStringList{"Error|HEX file does not fit the firmware image!"} << notAccepted
-        << " (data outside the image)";
+        << tooWide << " (data outside the image)";
     // A file cut short holds sound records only: without its end it is not the whole firmware.
-    QTest::newRow("cut at a line end") << good << QStringList() << notAccepted << " (no end-of-file record)";
+    QTest::newRow("cut at a line end") << good << QStringList() << " (no end-of-file record)";
     QTest::newRow("cut after a record, no line end")
-        << good.left(good.size() - 2) << QStringList() << notAccepted << " (no end-of-file record)";
-    QTest::newRow("no data records: nothing to flash") << linearRecord(0) + eofRecord() << QStringList()
-                                                       << "File loaded ::" << QString();
+        << good.left(good.size() - 2) << QStringList() << " (no end-of-file record)";
+    QTest::newRow("no data records: nothing to flash")
+        << linearRecord(0) + eofRecord() << QStringList() << " (no data records)";
 }
 
 void BootloaderTest::refusedFiles()
 {
     QFETCH(QByteArray, hex);
     QFETCH(QStringList, boxes);
-    QFETCH(QString, logPart);
     QFETCH(QString, reason);
 
     BoxAnswerer user;
+    const QString goodPath = writeFile(linearRecord(0) + dataRecords(0, pattern(64)) + eofRecord());
+    loadByUser(&user, goodPath);
+    QVERIFY(button("pbFlash")->isEnabled());
     const QString path = writeFile(hex);
-    QVERIFY(m_dialog->loadHex(path));
+    loadByUser(&user, path);
+    QVERIFY(user.filesToPick.isEmpty());
     QCOMPARE(user.boxes, boxes);
-    if (logPart.isEmpty())
-        QCOMPARE(logText(), QString());
-    else
-        QCOMPARE(logText(), logPart + path + reason);
+    QCOMPARE(logText(), "File loaded ::" + goodPath + "\nFile not accepted ::" + path + reason);
+    QCOMPARE(redLinesOf(m_dialog->findChild<QPlainTextEdit*>("pteLog")),
+             QStringList{"File not accepted ::" + path + reason});
     QVERIFY(!button("pbFlash")->isEnabled());
     // Even a click that got through sends nothing.
     QMetaObject::invokeMethod(m_dialog.get(), "slot_pbFlash_clicked");
@@ -342,12 +365,17 @@ void BootloaderTest::failedLoadDisablesFlash()
     BoxAnswerer user;
     QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(64)) + eofRecord())));
     QVERIFY(button("pbFlash")->isEnabled());
-    // A cancelled file choice and an unreadable file show nothing, but leave no image to flash.
-    QVERIFY(!m_dialog->loadHex(QString()));
+    // A cancelled file choice shows nothing and a file that cannot be read one
+    // line naming it; neither leaves an image to flash.
+    const QString loaded = logText();
+    button("pbLoadHex")->click();   // and the chooser cancelled
     QVERIFY(!button("pbFlash")->isEnabled());
+    QCOMPARE(logText(), loaded);
     QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(64)) + eofRecord())));
-    QVERIFY(!m_dialog->loadHex(m_dir.filePath("missing.hex")));
+    const QString missing = m_dir.filePath("missing.hex");
+    QVERIFY(!m_dialog->loadHex(missing));
     QVERIFY(!button("pbFlash")->isEnabled());
+    QVERIFY(logText().endsWith("\nFile not accepted ::" + missing + " (no such file)"));
     QVERIFY(user.boxes.isEmpty());
     // A file far larger than any image is refused before it is read.
     QFile big(m_dir.filePath("big.hex"));
@@ -415,7 +443,7 @@ void BootloaderTest::defaultImage()
     button("pbFlash")->click();
     QVERIFY2(user.boxes.isEmpty(), qPrintable(user.boxes.join(", ")));
     if (!compiledIn) {
-        QCOMPARE(logText(), QString());
+        QCOMPARE(logText(), QStringLiteral("File not accepted :::/project/firmware.hex (no such file)"));
         QVERIFY(!button("pbFlash")->isEnabled());
         QCOMPARE(m_sim->flashLineCount(), 0);
         return;
@@ -429,25 +457,31 @@ void BootloaderTest::defaultImage()
 
 void BootloaderTest::flashFaults_data()
 {
+    QTest::addColumn<int>("bytes");
     QTest::addColumn<int>("faultLine");
     QTest::addColumn<SimController::FlashFault>("fault");
     QTest::addColumn<int>("linesSent");
-    QTest::addColumn<int>("progressValue");
+    QTest::addColumn<int>("progressValue");   // of a maximum of one per block line
     QTest::addColumn<int>("redErrors");
     QTest::addColumn<bool>("finished");
 
     // 600 bytes: lines 0 and 1 whole blocks, 2 the short block, 3 the end marker.
     using F = SimController::FlashFault;
-    QTest::newRow("all taken") << -1 << F::None << 4 << 2 << 0 << true;
-    QTest::newRow("flash:err on the first block") << 0 << F::FlashErr << 1 << 0 << 1 << false;
-    QTest::newRow(":err reply on the second block") << 1 << F::CommandErr << 2 << 1 << 1 << false;
-    QTest::newRow("controller stops answering") << 1 << F::Silent << 2 << 1 << 1 << false;
-    QTest::newRow("short block refused") << 2 << F::FlashErr << 3 << 2 << 1 << false;
-    QTest::newRow("end marker refused") << 3 << F::FlashErr << 4 << 2 << 0 << false;
+    QTest::newRow("all taken") << 600 << -1 << F::None << 4 << 3 << 0 << true;
+    QTest::newRow("flash:err on the first block") << 600 << 0 << F::FlashErr << 1 << 0 << 1 << false;
+    QTest::newRow(":err reply on the second block") << 600 << 1 << F::CommandErr << 2 << 1 << 1 << false;
+    QTest::newRow("controller stops answering") << 600 << 1 << F::Silent << 2 << 1 << 1 << false;
+    QTest::newRow("short block refused") << 600 << 2 << F::FlashErr << 3 << 2 << 1 << false;
+    QTest::newRow("end marker refused") << 600 << 3 << F::FlashErr << 4 << 3 << 0 << false;
+    // 20 bytes: line 0 the one short block, 1 the end marker.
+    QTest::newRow("short image refused") << 20 << 0 << F::FlashErr << 1 << 0 << 1 << false;
+    QTest::newRow("short image, controller silent") << 20 << 0 << F::Silent << 1 << 0 << 1 << false;
+    QTest::newRow("short image, end marker refused") << 20 << 1 << F::FlashErr << 2 << 1 << 0 << false;
 }
 
 void BootloaderTest::flashFaults()
 {
+    QFETCH(int, bytes);
     QFETCH(int, faultLine);
     QFETCH(SimController::FlashFault, fault);
     QFETCH(int, linesSent);
@@ -456,10 +490,11 @@ void BootloaderTest::flashFaults()
     QFETCH(bool, finished);
 
     BoxAnswerer user;
-    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(600)) + eofRecord())));
+    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(bytes)) + eofRecord())));
     m_sim->setFlashFault(faultLine, fault);
     button("pbFlash")->click();
     QCOMPARE(m_sim->flashLineCount(), linesSent);
+    QCOMPARE(progress()->maximum(), (bytes + 255) / 256);
     QCOMPARE(progress()->value(), progressValue);
     QCOMPARE(redErrorLines(), redErrors);
     QCOMPARE(logText().contains("Please restart MCU!"), finished);
@@ -468,10 +503,40 @@ void BootloaderTest::flashFaults()
         QVERIFY(user.boxes.isEmpty());
     } else {
         QCOMPARE(user.boxes, QStringList{"|Some error during sending appears"});
-        if (faultLine == 3)
+        // A failure without a red block line is the end marker's.
+        if (redErrors == 0)
             QVERIFY(logText().contains("Flash failed"));
     }
     QVERIFY(button("pbFlash")->isEnabled());
+}
+
+// The mock-up takes every line: the bar ends full, also for an image of one
+// short block, and the run closes with the end marker's "Finished".
+void BootloaderTest::mockupRun_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("blocks");
+    QTest::newRow("fewer than 256 bytes") << 20 << 1;
+    QTest::newRow("exactly 256 bytes") << 256 << 1;
+    QTest::newRow("several blocks and a short one") << 600 << 3;
+}
+
+void BootloaderTest::mockupRun()
+{
+    QFETCH(int, bytes);
+    QFETCH(int, blocks);
+
+    BoxAnswerer user;
+    m_board->disconnectBoard();
+    QVERIFY(m_board->connectPort("mockup"));
+    user.boxes.clear();   // the mock-up's own notice
+    QVERIFY(m_dialog->loadHex(writeFile(linearRecord(0) + dataRecords(0, pattern(bytes)) + eofRecord())));
+    button("pbFlash")->click();
+    QVERIFY2(user.boxes.isEmpty(), qPrintable(user.boxes.join(", ")));
+    QVERIFY(logText().contains("Finished. Please restart MCU!"));
+    QCOMPARE(progress()->maximum(), blocks);
+    QCOMPARE(progress()->value(), blocks);
+    QCOMPARE(m_sim->flashLineCount(), 0);
 }
 
 void BootloaderTest::closedLink()

@@ -2,6 +2,7 @@
 // failure repeats. Run under the sanitizers, any read or write out of bounds
 // fails the run; the checks here hold the results to their bounds.
 #include "controller/Bootloader.h"
+#include "controller/BootProtocol.h"
 #include "controller/Bootloader2.h"
 #include "controller/ControlBoard.h"
 #include "controller/HexImage.h"
@@ -132,6 +133,9 @@ void FirmwareFuzzTest::flashDialogReader()
         // Every third file carries good records among the junk.
         if (round % 3 == 0)
             text = linearRecord(0) + dataRecords(quint16(round * 16), pattern(64, round)) + text.mid(2);
+        // Any count digit passes the first look; the record checks must catch the rest.
+        if (round % 4 == 1)
+            text[1] = "123456789ABCDEFabcdef"[round % 21];
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text);
@@ -168,7 +172,7 @@ void FirmwareFuzzTest::imageReader()
         QVERIFY(start >= HexImage::ImageBase && start < HexImage::WindowEnd);
         const quint32 offset = start - HexImage::ImageBase;
         QVERIFY(offset >= quint32(HexImage::ImageSize) ? length == 0 : offset + length <= quint32(HexImage::ImageSize));
-        QCOMPARE(int(crc), int(Bootloader2::frameCrc(QByteArray::fromRawData(
+        QCOMPARE(int(crc), int(BootProtocol::frameCrc(QByteArray::fromRawData(
                                reinterpret_cast<const char*>(HexImage::image()) + (length ? offset : 0), int(length)))));
     }
 }

@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -105,14 +107,27 @@ inline QStringList redLinesOf(const QPlainTextEdit* view)
 
 
 // Presses OK in every message box that opens while it lives; keeps
-// "title|text" of each.
+// "title|text" of each. A file chooser gets the next name of `filesToPick`
+// typed into its name field and accepted, as a user names a file; with none
+// left it is cancelled.
 class BoxAnswerer : public QObject
 {
 public:
     BoxAnswerer()
     {
         connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* chooser = qobject_cast<QFileDialog*>(modal)) {
+                auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (filesToPick.isEmpty() || !name) {
+                    chooser->reject();
+                    return;
+                }
+                name->setText(filesToPick.takeFirst());
+                static_cast<QDialog*>(chooser)->accept();
+                return;
+            }
+            auto* box = qobject_cast<QMessageBox*>(modal);
             if (!box)
                 return;
             boxes << box->windowTitle() + QLatin1Char('|') + box->text();
@@ -121,6 +136,7 @@ public:
         m_timer.start(1);
     }
     QStringList boxes;
+    QStringList filesToPick;
 
 private:
     QTimer m_timer;
