@@ -12,8 +12,11 @@ function(kdr_add_test)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  # Every test program fails an unanswered modal box instead of hanging.
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} Qt6::Test kdr_modalguard)
+  # Every test program fails an unanswered modal box instead of hanging, and
+  # can make its syncs fail below a folder (tests/support/FailingSync.h); the
+  # same functions come as a library to preload into the programs it starts.
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} Qt6::Test kdr_modalguard kdr_failingsync)
+  add_dependencies(${T_NAME} kdr_failingsync_preload)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   if(T_DBUS)
     add_test(NAME ${T_NAME} COMMAND dbus-run-session -- $<TARGET_FILE:${T_NAME}>)
@@ -28,5 +31,5 @@ function(kdr_add_test)
   file(CHMOD ${_home}/run PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;KDR_SOURCE_DIR=${PROJECT_SOURCE_DIR};KDR_BINARY_DIR=${PROJECT_BINARY_DIR};HOME=${_home};XDG_CONFIG_HOME=${_home}/config;XDG_DATA_HOME=${_home}/data;XDG_CACHE_HOME=${_home}/cache;XDG_RUNTIME_DIR=${_home}/run")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;KDR_SOURCE_DIR=${PROJECT_SOURCE_DIR};KDR_BINARY_DIR=${PROJECT_BINARY_DIR};HOME=${_home};XDG_CONFIG_HOME=${_home}/config;XDG_DATA_HOME=${_home}/data;XDG_CACHE_HOME=${_home}/cache;XDG_RUNTIME_DIR=${_home}/run;KDR_FAILING_SYNC_LIBRARY=$<TARGET_FILE:kdr_failingsync_preload>")
 endfunction()

@@ -134,8 +134,10 @@ int Registration::execute(const QString& programPath) const
             complain(QStringLiteral("-dumpidl needs a file name"));
             return 1;
         }
+        // "-dumpidl /dev/stdout | less" is what a user tries: a FIFO or a
+        // terminal gets the text as a stream; a file is replaced whole.
         QString why;
-        if (!WholeFileWriter::write(idlFile, TypeLibrary::xml(version).toUtf8(), &why)) {
+        if (!WholeFileWriter::writeOrStream(idlFile, TypeLibrary::xml(version).toUtf8(), &why)) {
             complain(QStringLiteral("Cannot write %1: %2").arg(idlFile, why));
             return 1;
         }

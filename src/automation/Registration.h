@@ -1,8 +1,8 @@
 #pragma once
 // The program's registration switches ("-" or "/"): "-regserver" writes the
 // per-user bus activation file of the automation class, "-unregserver"
-// removes it, "-dumpidl <file> [-version <v>]" writes the type library text;
-// each ends the program. "-activex" and "-embedding" mark a start by bus
+// removes it, "-dumpidl <file> [-version <v>]" writes the type library text
+// (into a FIFO or a terminal as a stream); each ends the program. "-activex" and "-embedding" mark a start by bus
 // activation.
 #include <QString>
 #include <QStringList>

@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <sys/stat.h>
 #include <thread>
@@ -14,7 +16,9 @@
 
 #include "platform/RegularFileReader.h"
 #include "platform/WholeFileWriter.h"
+#include "support/FailingSync.h"
 #include "support/FileFaults.h"
+#include "support/FileNode.h"
 
 namespace {
 
@@ -31,8 +35,20 @@ void writePlain(const QString& path, const QByteArray& bytes)
     QVERIFY(writeBytes(path, bytes));
 }
 
-// A read that blocks would hang the test: it runs on a thread of its own and
-// must be over within a few seconds.
+// A call that blocks would hang the test: it runs on a thread of its own and
+// must be over within a few seconds; otherwise the default result comes back,
+// with `finished` false.
+template <typename Result, typename Call>
+Result within(Call call)
+{
+    auto promise = std::make_shared<std::promise<Result>>();
+    std::future<Result> future = promise->get_future();
+    std::thread([promise, call] { promise->set_value(call()); }).detach();
+    if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        return Result();
+    return future.get();
+}
+
 struct TimedRead
 {
     RegularFileReader::Result result = RegularFileReader::Failed;
@@ -43,18 +59,48 @@ struct TimedRead
 
 TimedRead readWithin(const QString& path, qint64 limit)
 {
-    auto promise = std::make_shared<std::promise<TimedRead>>();
-    std::future<TimedRead> future = promise->get_future();
-    std::thread([promise, path, limit] {
+    return within<TimedRead>([path, limit] {
         TimedRead r;
         r.result = RegularFileReader::read(path, limit, &r.bytes, &r.why);
         r.finished = true;
-        promise->set_value(r);
-    }).detach();
-    if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
-        return TimedRead();
-    return future.get();
+        return r;
+    });
 }
+
+struct TimedWrite
+{
+    bool ok = false;
+    QString why;
+    bool finished = false;
+};
+
+TimedWrite writeWithin(const QString& path, const QByteArray& data)
+{
+    return within<TimedWrite>([path, data] {
+        TimedWrite w;
+        w.ok = WholeFileWriter::write(path, data, &w.why);
+        w.finished = true;
+        return w;
+    });
+}
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// The umask for the time of a test.
+class Umask
+{
+public:
+    explicit Umask(mode_t mask) : m_old(::umask(mask)) {}
+    ~Umask() { ::umask(m_old); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t m_old;
+};
 
 } // namespace
 
@@ -65,8 +111,13 @@ private slots:
     void read_data();
     void read();
     void writeReplacesWhole();
+    void writeRefusesWhatIsNoFile_data();
+    void writeRefusesWhatIsNoFile();
+    void writeKeepsModeAndOwner_data();
+    void writeKeepsModeAndOwner();
     void failedWrite_data();
     void failedWrite();
+    void failedFolderSyncIsReported();
 };
 
 void FileAccessTest::read_data()
@@ -180,6 +231,123 @@ void FileAccessTest::writeReplacesWhole()
     QVERIFY(WholeFileWriter::write(link, QByteArray("through"), &why));
     QCOMPARE(fileBytes(path), QByteArray("through"));
     QVERIFY(QFileInfo(link).isSymLink());
+    // A chain of relative links, each read from its own folder: the file at
+    // its end is replaced, and the new file is made beside it, not beside a link.
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("a")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("b/c")));
+    writePlain(dir.filePath(QStringLiteral("b/c/real.txt")), "old");
+    QCOMPARE(::symlink("../b/next", native(dir.filePath(QStringLiteral("a/first"))).constData()), 0);
+    QCOMPARE(::symlink("c/real.txt", native(dir.filePath(QStringLiteral("b/next"))).constData()), 0);
+    QVERIFY2(WholeFileWriter::write(dir.filePath(QStringLiteral("a/first")), "chained", &why), qPrintable(why));
+    QCOMPARE(fileBytes(dir.filePath(QStringLiteral("b/c/real.txt"))), QByteArray("chained"));
+    QCOMPARE(folderEntries(dir.filePath(QStringLiteral("a"))), QStringList{"first"});
+    QCOMPARE(folderEntries(dir.filePath(QStringLiteral("b"))), (QStringList{"c", "next"}));
+    QCOMPARE(folderEntries(dir.filePath(QStringLiteral("b/c"))), QStringList{"real.txt"});
+}
+
+void FileAccessTest::writeRefusesWhatIsNoFile_data()
+{
+    // What stands at the name; the reason the write gives.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("FIFO") << "fifo" << "not a regular file (a FIFO)";
+    QTest::newRow("link to a FIFO") << "fifo link" << "not a regular file (a FIFO)";
+    QTest::newRow("character device") << "device" << "not a regular file (a character device)";
+    QTest::newRow("link to a character device") << "device link" << "not a regular file (a character device)";
+    QTest::newRow("directory") << "directory" << "not a regular file (a directory)";
+    QTest::newRow("link to nothing") << "dangling" << "a link that names nothing";
+    QTest::newRow("links in a loop") << "loop" << QString::fromLocal8Bit(std::strerror(ELOOP));
+}
+
+void FileAccessTest::writeRefusesWhatIsNoFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("target"));
+    const QString other = dir.filePath(QStringLiteral("other"));
+    // The thing itself is made at `other` when a link to it stands at `path`.
+    const QString thing = kind.endsWith(QLatin1String(" link")) ? other : path;
+    if (kind.startsWith(QLatin1String("fifo"))) {
+        QCOMPARE(::mkfifo(native(thing).constData(), 0600), 0);
+    } else if (kind.startsWith(QLatin1String("device"))) {
+        if (!makeNullDevice(thing))
+            QSKIP("device nodes cannot be made here");
+    } else if (kind == QLatin1String("directory")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("target")));
+    } else if (kind == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(other, path));
+    } else if (kind == QLatin1String("loop")) {
+        QVERIFY(QFile::link(other, path));
+        QVERIFY(QFile::link(path, other));
+    }
+    if (thing != path)
+        QVERIFY(QFile::link(thing, path));
+    const FileNode atPath = FileNode::at(path);
+    const FileNode atOther = FileNode::at(other);
+    const QStringList before = folderEntries(dir.path());
+
+    const TimedWrite w = writeWithin(path, "new text\n");
+    QVERIFY2(w.finished, "the write did not return");
+    QVERIFY(!w.ok);
+    QCOMPARE(w.why, why);
+    // Nothing was replaced, made or left behind, and a link to nothing still
+    // leads nowhere.
+    QVERIFY(FileNode::at(path) == atPath);
+    QVERIFY(FileNode::at(other) == atOther);
+    QCOMPARE(folderEntries(dir.path()), before);
+}
+
+void FileAccessTest::writeKeepsModeAndOwner_data()
+{
+    // The old file's mode (-1: no old file), the umask, the mode expected after.
+    QTest::addColumn<int>("oldMode");
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("otherOwner");   // the old file chowned to another user first (root only)
+    QTest::newRow("0640") << 0640 << 022 << 0640 << false;
+    QTest::newRow("read-only 0444 (root)") << 0444 << 022 << 0444 << false;
+    QTest::newRow("set-user-ID 04755") << 04755 << 022 << 04755 << false;
+    QTest::newRow("set-group-ID 02755") << 02755 << 022 << 02755 << false;
+    QTest::newRow("another user's 04755 (root)") << 04755 << 022 << 04755 << true;
+    QTest::newRow("new file, umask 022") << -1 << 022 << 0644 << false;
+    QTest::newRow("new file, umask 077") << -1 << 077 << 0600 << false;
+}
+
+void FileAccessTest::writeKeepsModeAndOwner()
+{
+    QFETCH(int, oldMode);
+    QFETCH(int, mask);
+    QFETCH(int, expected);
+    QFETCH(bool, otherOwner);
+    if ((otherOwner || (oldMode >= 0 && !(oldMode & 0200))) && ::geteuid() != 0)
+        QSKIP("only root replaces another user's file or a read-only one");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.txt"));
+    uid_t uid = ::geteuid();
+    gid_t gid = ::getegid();
+    if (oldMode >= 0) {
+        writePlain(path, pattern(100));
+        if (otherOwner) {
+            uid = 4321;
+            gid = 4322;
+            QCOMPARE(::chown(native(path).constData(), uid, gid), 0);
+        }
+        // After the owner, which clears the set-ID bits.
+        QCOMPARE(::chmod(native(path).constData(), mode_t(oldMode)), 0);
+    }
+    QString why;
+    {
+        const Umask masked{mode_t(mask)};
+        QVERIFY2(WholeFileWriter::write(path, "new\n", &why), qPrintable(why));
+    }
+    QCOMPARE(fileBytes(path), QByteArray("new\n"));
+    struct stat st;
+    QCOMPARE(::stat(native(path).constData(), &st), 0);
+    QCOMPARE(QString::number(st.st_mode & 07777, 8), QString::number(expected, 8));
+    QCOMPARE(st.st_uid, uid);
+    QCOMPARE(st.st_gid, gid);
+    QCOMPARE(folderEntries(dir.path()), QStringList{"kept.txt"});
 }
 
 void FileAccessTest::failedWrite_data()
@@ -193,6 +361,9 @@ void FileAccessTest::failedWrite_data()
     QTest::newRow("read-only folder") << "folder" << 100 << "";
     QTest::newRow("read-only file") << "file" << 100 << "";
     QTest::newRow("folder missing") << "no folder" << 100 << "";
+    // A disk that tells only at sync.
+    QTest::newRow("sync fails: I/O error") << "sync EIO" << 100 << "Input/output error while syncing";
+    QTest::newRow("sync fails: disk full") << "sync ENOSPC" << 100 << "No space left on device while syncing";
 }
 
 void FileAccessTest::failedWrite()
@@ -228,6 +399,9 @@ void FileAccessTest::failedWrite()
     } else if (how == QLatin1String("no folder")) {
         path = dir.filePath(QStringLiteral("missing/new.labrig"));
         ok = WholeFileWriter::write(path, pattern(size), &reason);
+    } else if (how.startsWith(QLatin1String("sync "))) {
+        const FailingSync failing(folder, how.mid(5).toLatin1());
+        ok = WholeFileWriter::write(path, pattern(size), &reason);
     }
 
     QVERIFY(!ok);
@@ -241,6 +415,25 @@ void FileAccessTest::failedWrite()
         // Nothing half-written is left beside it.
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"good.labrig"});
     }
+}
+
+// The new file is in place once it has been renamed; a folder that then fails
+// its sync may lose the name at a power cut, and the caller hears of it.
+void FileAccessTest::failedFolderSyncIsReported()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("state.txt"));
+    writePlain(path, "old");
+    QString why;
+    bool ok;
+    {
+        const FailingSync failing(dir.path(), "EIO", "folders");
+        ok = WholeFileWriter::write(path, "new", &why);
+    }
+    QVERIFY(!ok);
+    QCOMPARE(why, QStringLiteral("the new file is in place, but its folder cannot be synced: Input/output error"));
+    QCOMPARE(fileBytes(path), QByteArray("new"));
+    QCOMPARE(folderEntries(dir.path()), QStringList{"state.txt"});
 }
 
 QTEST_GUILESS_MAIN(FileAccessTest)

@@ -28,6 +28,7 @@
 
 #include <functional>
 
+#include "support/FailingSync.h"
 #include "support/FileFaults.h"
 #include "applet/Applet.h"
 #include "controller/ControlBoard.h"
@@ -800,12 +801,13 @@ void MainWindowTest::windowStateSaveFails_data()
     QTest::newRow("disk full") << "limit";
     QTest::newRow("read-only file") << "file";
     QTest::newRow("read-only folder") << "folder";
+    QTest::newRow("sync fails") << "sync";
 }
 
 void MainWindowTest::windowStateSaveFails()
 {
     QFETCH(QString, how);
-    if (how != QLatin1String("limit") && ::geteuid() == 0)
+    if ((how == QLatin1String("file") || how == QLatin1String("folder")) && ::geteuid() == 0)
         QSKIP("root writes into every folder and over every file");
     const QByteArray old("Applet:SpiRaw,x=12,y=34,width=280,height=160,opened=1\n"
                          "Applet:Board,x=50,y=60,width=300,height=170,opened=0\n");
@@ -817,6 +819,9 @@ void MainWindowTest::windowStateSaveFails()
         const QList<Applet*> many(3000, spi);
         const FileSizeLimit limit(4096);
         window->saveWindowState(many);
+    } else if (how == QLatin1String("sync")) {
+        const FailingSync failing(workDir.path());
+        window->saveWindowState();
     } else if (how == QLatin1String("file")) {
         QVERIFY(QFile::setPermissions(MainWindow::windowStateFileName(), QFileDevice::ReadOwner));
         window->saveWindowState();

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include "CoreTestSupport.h"
+#include "support/FailingSync.h"
 #include "support/FileFaults.h"
 #include "shell/Application.h"
 #include "shell/DialogCheckBoxes.h"
@@ -481,6 +482,8 @@ void WorkspaceTest::saveFails_data()
     QTest::newRow("full file system over a good workspace") << "small fs" << true;
     QTest::newRow("read-only folder") << "folder" << false;
     QTest::newRow("read-only file, replace answered Yes") << "file" << true;
+    // A disk that tells of being full only at sync.
+    QTest::newRow("sync fails over a good workspace") << "sync" << true;
 }
 
 void WorkspaceTest::saveFails()
@@ -516,6 +519,9 @@ void WorkspaceTest::saveFails()
         QVERIFY(g_smallFs->fill(24 * 1024));
         m_core->saveWorkspace();
         g_smallFs->empty();
+    } else if (how == QLatin1String("sync")) {
+        const FailingSync failing(folder, "ENOSPC");
+        m_core->saveWorkspace();
     } else if (how == QLatin1String("folder")) {
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         m_core->saveWorkspace();
