@@ -8,7 +8,9 @@
 
 namespace {
 
-QString kindName(mode_t mode)
+} // namespace
+
+QString FileKind::kindName(mode_t mode)
 {
     if (S_ISDIR(mode))
         return QStringLiteral("a directory");
@@ -20,8 +22,10 @@ QString kindName(mode_t mode)
         return QStringLiteral("a block device");
     if (S_ISSOCK(mode))
         return QStringLiteral("a socket");
-    return QStringLiteral("not a regular file");
+    return QStringLiteral("of an unknown kind");
 }
+
+namespace {
 
 FileKind::Kind other(const QString& text, QString* what)
 {

@@ -5,6 +5,8 @@
 // or a device at the name can neither make the look wait nor act on it.
 #include <QString>
 
+#include <sys/types.h>
+
 class FileKind
 {
 public:
@@ -14,4 +16,8 @@ public:
     // follow "it is": "a FIFO", "a symbolic link to a character device",
     // "a symbolic link that names nothing", or why it cannot be examined.
     static Kind of(const QString& path, QString* what = nullptr);
+
+    // A file type of st_mode that is not a regular file, in the same words:
+    // "a FIFO", "a character device", "a directory" and so on.
+    static QString kindName(mode_t mode);
 };

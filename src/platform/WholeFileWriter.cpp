@@ -1,4 +1,5 @@
 #include "platform/WholeFileWriter.h"
+#include "platform/FileKind.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -36,24 +37,9 @@ QString failedWhile(int error, const char* what)
     return QStringLiteral("%1 while %2").arg(systemWords(error), QLatin1String(what));
 }
 
-QString kindOf(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO");
-    if (S_ISCHR(mode))
-        return QStringLiteral("a character device");
-    if (S_ISDIR(mode))
-        return QStringLiteral("a directory");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    if (S_ISBLK(mode))
-        return QStringLiteral("a block device");
-    return QStringLiteral("of an unknown kind");
-}
-
 QString notRegular(mode_t mode)
 {
-    return QStringLiteral("not a regular file (%1)").arg(kindOf(mode));
+    return QStringLiteral("not a regular file (%1)").arg(FileKind::kindName(mode));
 }
 
 // What a name leads to once every link on the way is followed.
