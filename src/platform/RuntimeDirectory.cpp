@@ -72,8 +72,11 @@ QString RuntimeDirectory::fallbackPath()
 
 QString RuntimeDirectory::path(QString* why)
 {
+    // A relative path names nothing fixed (it would be read against the
+    // working directory, and a local server puts a relative name under the
+    // temporary directory), so it counts as no runtime directory at all.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty() || !QFileInfo(runtime).isDir()) {
+    if (runtime.isEmpty() || QDir::isRelativePath(runtime) || !QFileInfo(runtime).isDir()) {
         QString temp = QDir::tempPath();
         while (temp.size() > 1 && temp.endsWith(QLatin1Char('/')))
             temp.chop(1);

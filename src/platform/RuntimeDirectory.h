@@ -7,7 +7,8 @@
 // directory, "runtime-<user>", takes its place: made with mode 0700 when
 // missing, and checked the same way when found, since anyone may have made it
 // first in that shared folder. With no runtime directory in the environment
-// (or none at the path it names) the temporary directory itself is the place.
+// (or a relative path there, or none at the path it names) the temporary
+// directory itself is the place.
 #include <QString>
 
 class RuntimeDirectory

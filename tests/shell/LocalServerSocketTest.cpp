@@ -192,6 +192,7 @@ void LocalServerSocketTest::cleanup()
     // A test that moved the server or planted files puts everything back, so
     // that the next one finds the server listening at its usual place.
     qputenv("XDG_RUNTIME_DIR", g_dir.toLocal8Bit());
+    QDir::setCurrent(g_dir);
     LocalServer* server = LocalServer::instance();
     const bool moved = !m_planted.isEmpty() || !server->isListening() || server->pipeName() != home();
     if (!moved || m_core->isShutDown())
@@ -606,20 +607,28 @@ void LocalServerSocketTest::runtimeDirectoryMustBePrivate_data()
     QTest::addColumn<uint>("owner");      // 0: this user
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("fallback");   // "", "private", "foreign", "open", "link", "file"
-    QTest::addColumn<QString>("used");       // "runtime", "fallback" or "none"
+    // How the environment names it: "absolute" (its full path), "relative"
+    // (the name "rel" of a folder in the working directory) or "unset".
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("used");       // "runtime", "fallback", "temp" or "none"
 
-    QTest::newRow("own, 0700") << 0u << 0700 << "" << "runtime";
-    QTest::newRow("own, 0755") << 0u << 0755 << "" << "runtime";
-    QTest::newRow("another user's, 0700") << 65534u << 0700 << "" << "fallback";
-    QTest::newRow("another user's, 0777") << 65534u << 0777 << "" << "fallback";
-    QTest::newRow("own, 0777") << 0u << 0777 << "" << "fallback";
-    QTest::newRow("own, group may write") << 0u << 0770 << "" << "fallback";
-    QTest::newRow("own, sticky and open") << 0u << 01777 << "" << "fallback";
-    QTest::newRow("fallback made before") << 65534u << 0777 << "private" << "fallback";
-    QTest::newRow("fallback planted by another user") << 65534u << 0777 << "foreign" << "none";
-    QTest::newRow("fallback open to others") << 65534u << 0777 << "open" << "none";
-    QTest::newRow("fallback a link to a private folder") << 65534u << 0777 << "link" << "none";
-    QTest::newRow("fallback a regular file") << 65534u << 0777 << "file" << "none";
+    QTest::newRow("own, 0700") << 0u << 0700 << "" << "absolute" << "runtime";
+    QTest::newRow("own, 0755") << 0u << 0755 << "" << "absolute" << "runtime";
+    QTest::newRow("another user's, 0700") << 65534u << 0700 << "" << "absolute" << "fallback";
+    QTest::newRow("another user's, 0777") << 65534u << 0777 << "" << "absolute" << "fallback";
+    QTest::newRow("own, 0777") << 0u << 0777 << "" << "absolute" << "fallback";
+    QTest::newRow("own, group may write") << 0u << 0770 << "" << "absolute" << "fallback";
+    QTest::newRow("own, sticky and open") << 0u << 01777 << "" << "absolute" << "fallback";
+    QTest::newRow("fallback made before") << 65534u << 0777 << "private" << "absolute" << "fallback";
+    QTest::newRow("fallback planted by another user") << 65534u << 0777 << "foreign" << "absolute" << "none";
+    QTest::newRow("fallback open to others") << 65534u << 0777 << "open" << "absolute" << "none";
+    QTest::newRow("fallback a link to a private folder") << 65534u << 0777 << "link" << "absolute" << "none";
+    QTest::newRow("fallback a regular file") << 65534u << 0777 << "file" << "absolute" << "none";
+    // A relative name is ignored, as if none were given: the temporary
+    // directory, whatever folder of that name the working directory holds.
+    QTest::newRow("unset") << 0u << 0700 << "" << "unset" << "temp";
+    QTest::newRow("relative, a private folder of that name here") << 0u << 0700 << "" << "relative" << "temp";
+    QTest::newRow("relative, a folder open to others here") << 0u << 0777 << "" << "relative" << "temp";
 }
 
 void LocalServerSocketTest::runtimeDirectoryMustBePrivate()
@@ -627,17 +636,22 @@ void LocalServerSocketTest::runtimeDirectoryMustBePrivate()
     QFETCH(uint, owner);
     QFETCH(int, mode);
     QFETCH(QString, fallback);
+    QFETCH(QString, given);
     QFETCH(QString, used);
     if ((owner != 0 || fallback == QLatin1String("foreign")) && ::geteuid() != 0)
         QSKIP("only the superuser gives a folder to another user");
     const uid_t me = ::geteuid();
     const uid_t other = owner == 0 ? me : uid_t(owner);
 
-    const QString runtime = g_dir + QStringLiteral("/xdg");
+    // A relative name is looked for in a working directory other than the
+    // temporary one, where a local server would put a relative socket name.
+    const QString here = g_dir + QStringLiteral("/here");
+    const QString runtime =
+        given == QLatin1String("relative") ? here + QStringLiteral("/rel") : g_dir + QStringLiteral("/xdg");
     const QString spare = QDir::tempPath() + QStringLiteral("/runtime-") + userName();
     const QString mine = g_dir + QStringLiteral("/mine");
-    m_planted << runtime << spare << mine;
-    QVERIFY(QDir().mkdir(runtime));
+    m_planted << runtime << spare << mine << here;
+    QVERIFY(QDir().mkpath(runtime));
     QCOMPARE(::chown(QFile::encodeName(runtime).constData(), other, gid_t(-1)), 0);
     QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), mode_t(mode)), 0);
     if (fallback == QLatin1String("private") || fallback == QLatin1String("foreign") ||
@@ -654,7 +668,14 @@ void LocalServerSocketTest::runtimeDirectoryMustBePrivate()
         writeFile(spare, "not a folder\n");
     }
     const QString spareBefore = describe(spare) + QLatin1Char(';') + describe(mine);
-    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    if (given == QLatin1String("unset")) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else if (given == QLatin1String("relative")) {
+        QVERIFY(QDir::setCurrent(here));
+        qputenv("XDG_RUNTIME_DIR", "rel");
+    } else {
+        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    }
 
     LocalServer* server = LocalServer::instance();
     server->shutdown();
@@ -677,6 +698,11 @@ void LocalServerSocketTest::runtimeDirectoryMustBePrivate()
         QVERIFY(S_ISDIR(st.st_mode));
         QCOMPARE(st.st_uid, me);
         QCOMPARE(st.st_mode & 07777, mode_t(0700));
+    }
+    if (used == QLatin1String("temp")) {
+        QVERIFY(listens);
+        QCOMPARE(server->pipeName(), QDir::tempPath() + QStringLiteral("/KDR3318"));
+        QCOMPARE(describe(spare), QStringLiteral("nothing"));
     }
     if (used == QLatin1String("none")) {
         // The server cannot start and says why; what was found stays.
