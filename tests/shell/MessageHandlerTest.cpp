@@ -7,8 +7,11 @@
 
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "CoreTestSupport.h"
-#include "support/FileFaults.h"
+#include "support/FileNode.h"
 #include "shell/LogText.h"
 #include "shell/Logs.h"
 #include "shell/MessageHandler.h"
@@ -180,9 +183,9 @@ void MessageHandlerTest::onlyAPlainFileIsWritten()
     const QString path = dir.filePath("log/child.log");
     if (!plantAt(path, kind))
         QSKIP("this kind of file cannot be made here (mknod needs root)");
-    const QString before = nodeSignature(path);
+    const FileNode before = FileNode::at(path);
     const QString target = path + QStringLiteral(".target");
-    const QString targetBefore = nodeSignature(target);
+    const FileNode targetBefore = FileNode::at(target);
     int reader = -1;
     if (QByteArray(QTest::currentDataTag()).contains("with a reader"))
         reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
@@ -195,8 +198,8 @@ void MessageHandlerTest::onlyAPlainFileIsWritten()
     QCOMPARE(status, QProcess::NormalExit);
     QVERIFY2(clock.elapsed() < 10000, "the program waited on what stands at the log file's name");
 
-    QCOMPARE(nodeSignature(path), before);
-    QCOMPARE(nodeSignature(target), targetBefore);
+    QVERIFY(FileNode::at(path) == before);
+    QVERIFY(FileNode::at(target) == targetBefore);
     const QStringList told = QString::fromLocal8Bit(err).split(QLatin1Char('\n')).filter(QStringLiteral("is not used"));
     if (what.isEmpty()) {
         QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('\n'))));

@@ -23,10 +23,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 inline QByteArray fileBytes(const QString& path)
@@ -227,53 +224,4 @@ inline void addSpecialFileRows(bool withDirectory = true)
     QTest::newRow("link to /dev/zero") << "zero-link";
     if (withDirectory)
         QTest::newRow("directory") << "directory";
-}
-
-// Puts at `path`, where the program expects a plain file of its own, one of:
-// "fifo", "device" (a character device node of the null device's numbers,
-// made with mknod beside the path, so that a program that wrongly writes into
-// it harms nothing), "socket", "directory", "dangling link", and "link to
-// fifo", "link to device", "link to file" (the targets beside the path, named
-// after it). False when it cannot be made (mknod needs root).
-inline bool plantAt(const QString& path, const QString& kind)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (kind == QLatin1String("fifo"))
-        return ::mkfifo(native.constData(), 0600) == 0;
-    if (kind == QLatin1String("device"))
-        return ::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-    if (kind == QLatin1String("directory"))
-        return QDir().mkdir(path);
-    if (kind == QLatin1String("socket")) {
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        if (native.size() >= int(sizeof(addr.sun_path)))
-            return false;
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (fd < 0)
-            return false;
-        memcpy(addr.sun_path, native.constData(), size_t(native.size()));
-        const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-        ::close(fd);
-        return ok;
-    }
-    if (kind == QLatin1String("dangling link"))
-        return QFile::link(path + QStringLiteral(".nothing"), path);
-    if (kind.startsWith(QLatin1String("link to "))) {
-        const QString target = path + QStringLiteral(".target");
-        const QString what = kind.mid(8);
-        const bool made = what == QLatin1String("file") ? writeBytes(target, "target\n") : plantAt(target, what);
-        return made && QFile::link(target, path);
-    }
-    return false;
-}
-
-// The file type at a path, the link itself not followed, and the device
-// numbers: what a test compares to see that a planted thing was kept.
-inline QString nodeSignature(const QString& path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return QStringLiteral("<missing>");
-    return QStringLiteral("%1:%2").arg(st.st_mode & S_IFMT, 0, 8).arg(quint64(st.st_rdev));
 }

@@ -6,8 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 struct FileNode
 {
@@ -49,4 +54,49 @@ inline QStringList folderEntries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
+}
+
+// Puts at `path`, where the program expects a plain file of its own, one of:
+// "fifo", "device" (a character device node of the null device's numbers,
+// made with mknod beside the path, so that a program that wrongly writes into
+// it harms nothing), "socket", "directory", "dangling link", and "link to
+// fifo", "link to device", "link to file" (the targets beside the path, named
+// after it). False when it cannot be made (mknod needs root).
+inline bool plantAt(const QString& path, const QString& kind)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == QLatin1String("fifo"))
+        return ::mkfifo(native.constData(), 0600) == 0;
+    if (kind == QLatin1String("device"))
+        return makeNullDevice(path);
+    if (kind == QLatin1String("directory"))
+        return QDir().mkdir(path);
+    if (kind == QLatin1String("socket")) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        if (native.size() >= int(sizeof(addr.sun_path)))
+            return false;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0)
+            return false;
+        memcpy(addr.sun_path, native.constData(), size_t(native.size()));
+        const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+        ::close(fd);
+        return ok;
+    }
+    if (kind == QLatin1String("dangling link"))
+        return QFile::link(path + QStringLiteral(".nothing"), path);
+    if (kind.startsWith(QLatin1String("link to "))) {
+        const QString target = path + QStringLiteral(".target");
+        const QString what = kind.mid(8);
+        bool made = false;
+        if (what == QLatin1String("file")) {
+            QFile file(target);
+            made = file.open(QIODevice::WriteOnly) && file.write("target\n") == 7;
+        } else {
+            made = plantAt(target, what);
+        }
+        return made && QFile::link(target, path);
+    }
+    return false;
 }
