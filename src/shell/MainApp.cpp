@@ -253,6 +253,9 @@ bool MainApp::init()
             },
             Qt::QueuedConnection);
     });
+    // What the settings have to say reaches the log window from now on; what
+    // they said before it could show them (its own set-up reads them) comes now.
+    SettingsFile::setReporter([this](const QString& text) { logFileError(text); });
 
     qDebug().noquote() << "Using Controller QxMcu ";
     m_controlBoard = new ControlBoard();
@@ -515,7 +518,9 @@ void MainApp::updateSoftware()
     // Program and arguments go to the process as they are: no shell reads them.
     if (QFileInfo(path).isFile() &&
         QProcess::startDetached(path, QStringList{chipName, QDir::currentPath()})) {
-        setSetting(QStringLiteral("General"), QStringLiteral("updater_path"), path);
+        QString why;
+        if (!setSetting(QStringLiteral("General"), QStringLiteral("updater_path"), path, &why))
+            logFileError(QStringLiteral("Updater path %1 not stored: %2").arg(path, why));
     } else {
         warningBox(QStringLiteral("Error starting updater. \n Updater is not installed!"),
                    QMessageBox::Abort | QMessageBox::Ignore);

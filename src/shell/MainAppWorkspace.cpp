@@ -21,14 +21,39 @@
 
 QStringList MainApp::configPaths()
 {
-    QStringList paths{QDir::currentPath()};
     const QString general = QStringLiteral("General");
-    for (int i = 0; i < 1000; ++i) {
-        const QString key = QStringLiteral("_Path%1").arg(i);
-        if (isNullValue(getSetting(general, key, QVariant())))
-            break;
-        paths.append(getSetting(general, key, QVariant()).toString());
-    }
+    // The list up to its end: an invalid value under the first free index (as
+    // stored files have it), which is written when it is not there yet.
+    // Returns false when the end mark is missing; *paths then holds what was read.
+    auto read = [&general](QStringList* paths, bool markEnd) {
+        paths->clear();
+        paths->append(QDir::currentPath());
+        for (int i = 0; i < 1000; ++i) {
+            const QString key = QStringLiteral("_Path%1").arg(i);
+            bool found = false;
+            const QVariant value = markEnd ? getSetting(general, key, QVariant())
+                                           : SettingsFile::value(general + QLatin1Char('/') + key, QVariant(), &found);
+            if (!markEnd && !found)
+                return false;
+            if (isNullValue(value))
+                break;
+            paths->append(value.toString());
+        }
+        return true;
+    };
+    // A list whose end is marked is read alone, without the lock: a read can
+    // lose nothing, and the lock file would come and go in the working
+    // directory, whose watcher refreshes the Config menu, which reads again.
+    // Where the mark cannot be written, it is not tried on every refresh.
+    QStringList paths;
+    if (read(&paths, false) || !SettingsFile::writesDefaults())
+        return paths;
+    // The read and the mark are one step under the settings lock: a mark
+    // written while another program adds its directory would land on the index
+    // that program has just filled.
+    QString why;
+    if (!underSettingsLock([&] { read(&paths, true); }, &why))
+        qDebug().noquote() << "Configuration directories read without their end mark:" << why;
     return paths;
 }
 
@@ -36,24 +61,25 @@ void MainApp::addConfigPath(const QString& directory)
 {
     // Two programs saving at the same moment would both find the same free
     // index and one entry would be lost: the whole look-up and write is done
-    // under the settings lock.
+    // under the settings lock (the list read inside runs under it too).
     QString why;
+    bool stored = true;
     const bool locked = underSettingsLock(
-        [this, &directory] {
+        [&] {
             if (configPaths().contains(directory))
                 return;
             const QString general = QStringLiteral("General");
             for (int i = 0; i < 1000; ++i) {
                 const QString key = QStringLiteral("_Path%1").arg(i);
                 if (isNullValue(getSetting(general, key, QVariant()))) {
-                    setSetting(general, key, directory);
+                    stored = setSetting(general, key, directory, &why);
                     return;
                 }
             }
         },
         &why);
-    if (!locked)
-        logFileError(QStringLiteral("Configuration directory %1 not added: %2").arg(directory, why));
+    if (!locked || !stored)
+        logFileError(QStringLiteral("Configuration directory %1 not stored: %2").arg(directory, why));
 }
 
 void MainApp::logFileError(const QString& text)

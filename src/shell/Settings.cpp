@@ -6,13 +6,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include "platform/LogSink.h"
 #include "platform/SettingsFile.h"
 #include "register/Register.h"
-#include "shell/Logs.h"
 
 namespace {
 
@@ -102,9 +100,11 @@ void Settings::loadKeys()
     auto* contentLayout = new QVBoxLayout(contents);
     m_form->scrollArea->setWidget(contents);
 
-    const QSettings file(filePath(), QSettings::IniFormat);
-    for (const QString& key : file.allKeys()) {
-        const QVariant value = file.value(key);
+    // Through the settings' own road: a name that is not a regular file is
+    // never opened, and the window then shows the settings kept in memory.
+    for (const SettingsFile::Entry& entry : SettingsFile::entries()) {
+        const QString& key = entry.first;
+        const QVariant& value = entry.second;
         auto* row = new QWidget(contents);
         auto* rowLayout = new QHBoxLayout(row);
         contentLayout->addWidget(row);
@@ -126,25 +126,24 @@ void Settings::loadKeys()
 
 bool Settings::saveKeys()
 {
-    const QString path = filePath();
-    QSettings file(path, QSettings::IniFormat);
+    QList<SettingsFile::Entry> values;
     for (auto it = m_editors.constBegin(); it != m_editors.constEnd(); ++it) {
         const QString text = it.value()->text();
         const QVariant loaded = m_loaded.value(it.key());
         if (text == m_shown.value(it.key()) && loaded.isValid()) {
-            file.setValue(it.key(), loaded);
+            values.append({it.key(), loaded});
         } else if (loaded.typeId() == QMetaType::QStringList) {
             QStringList items = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
             for (QString& item : items)
                 item = item.trimmed();
-            file.setValue(it.key(), items);
+            values.append({it.key(), items});
         } else {
-            file.setValue(it.key(), text);
+            values.append({it.key(), text});
         }
     }
-    file.sync();
-    if (file.status() != QSettings::NoError) {
-        emit signal_log(LogError, QStringLiteral("Settings: can't write %1").arg(path));
+    QString why;
+    if (!SettingsFile::store(values, {}, &why)) {
+        SettingsFile::report(QStringLiteral("Settings not stored: %1").arg(why));
         return false;
     }
     return true;

@@ -40,7 +40,8 @@ public:
     // (Re)builds one row per key of the file.
     void loadKeys();
     // Writes every editor's text back; a write that fails is reported in the
-    // log window. Returns whether the file was written.
+    // log window. Returns whether the settings were stored (in memory where
+    // the file is not used).
     bool saveKeys();
     // The text of the key's line edit; empty when the key has no editor.
     QString findEditor(const QString& key) const;

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "support/FileFaults.h"
 #include "support/SimController.h"
@@ -53,6 +54,8 @@ private slots:
     void twoClientsGetTheirOwnReplies();
     void autoloadPassesOverSpecialFiles_data();
     void autoloadPassesOverSpecialFiles();
+    void settingsFileNotRegular_data();
+    void settingsFileNotRegular();
 
 private:
     // Starts the program without waiting for it.
@@ -433,6 +436,61 @@ void ProgramTest::autoloadPassesOverSpecialFiles()
         QVERIFY2(trace.contains(QStringLiteral("]: Workspace %1 not loaded: not a regular file\n").arg(link)),
                  qPrintable(link));
     QVERIFY(QFile::remove(ini));
+}
+
+void ProgramTest::settingsFileNotRegular_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO") << "fifo" << "a FIFO, not a regular file";
+    QTest::newRow("link to a device node") << "device" << "a link to a character device, not a regular file";
+}
+
+void ProgramTest::settingsFileNotRegular()
+{
+    // Something else than a regular file at the settings file's name: the
+    // program starts without waiting on it, serves its pipe, leaves it as it
+    // is, and its log file says which file it does not use and why.
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString ini = m_dir.path() + QStringLiteral("/kdr3318.ini");
+    const QString node = m_dir.path() + QStringLiteral("/settings-node");
+    const auto removeThem = qScopeGuard([&] {
+        QFile::remove(ini);
+        QFile::remove(node);
+    });
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+    } else {
+        // The null device's numbers: nothing is harmed should it be opened.
+        if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            QSKIP("no device node can be made here (mknod needs root)");
+        QVERIFY(QFile::link(node, ini));
+    }
+    auto standing = [](const QString& path) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0
+                   ? QStringLiteral("%1 %2").arg(st.st_mode).arg(st.st_rdev)
+                   : QStringLiteral("none");
+    };
+    const QString iniBefore = standing(ini);
+    const QString nodeBefore = standing(node);
+    QFile::remove(m_dir.path() + QStringLiteral("/log/") + QDate::currentDate().toString(QStringLiteral("ddMMyyyy"))
+                  + QStringLiteral(".log"));
+
+    QVERIFY(startProgram());
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.is_opened\n"), QByteArray("i0"));
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.open\tsCOM3\n"), QByteArray("i1"));
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.shutdown\n"), QByteArray("i1"));
+    QVERIFY(m_program->waitForFinished(20000));
+    QCOMPARE(m_program->exitCode(), 0);
+
+    QCOMPARE(standing(ini), iniBefore);
+    QCOMPARE(standing(node), nodeBefore);
+    const QString said = QStringLiteral("]: Settings file %1 not used: %2; the settings of this run are kept in memory\n")
+                             .arg(ini, reason);
+    const QString trace = QString::fromLocal8Bit(logText());
+    QVERIFY2(trace.count(said) == 1, qPrintable(trace.right(2000)));
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)

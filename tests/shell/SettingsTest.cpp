@@ -1,17 +1,106 @@
+#include "CoreTestSupport.h"
 #include "shell/Globals.h"
 #include "platform/SettingsFile.h"
+#include "support/FileFaults.h"
 
+#include <memory>
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-// The settings file: its place and name, and the defaults written on first read.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+SmallFileSystem* g_smallFs = nullptr;
+
+// What stands at a name, as lstat sees it, and where a link points.
+struct Standing
+{
+    bool exists = false;
+    mode_t mode = 0;
+    dev_t rdev = 0;
+    QString linkTarget;
+    bool operator==(const Standing& other) const
+    {
+        return exists == other.exists && mode == other.mode && rdev == other.rdev && linkTarget == other.linkTarget;
+    }
+};
+
+Standing standingAt(const QString& path)
+{
+    Standing s;
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return s;
+    s.exists = true;
+    s.mode = st.st_mode;
+    s.rdev = st.st_rdev;
+    if (S_ISLNK(st.st_mode))
+        s.linkTarget = QFile::symLinkTarget(path);
+    return s;
+}
+
+// Points the temporary folder elsewhere while it lives.
+class TemporaryFolderAt
+{
+public:
+    explicit TemporaryFolderAt(const QString& folder)
+        : m_had(qEnvironmentVariableIsSet("TMPDIR")), m_old(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    ~TemporaryFolderAt()
+    {
+        if (m_had)
+            qputenv("TMPDIR", m_old);
+        else
+            qunsetenv("TMPDIR");
+    }
+    TemporaryFolderAt(const TemporaryFolderAt&) = delete;
+    TemporaryFolderAt& operator=(const TemporaryFolderAt&) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+qint64 stampMs(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+}
+
+} // namespace
+
+// The settings file: its place and name, the defaults written on first read,
+// what may stand at its name, the writes that fail, the lock and the reports.
 class SettingsTest : public QObject
 {
     Q_OBJECT
     QTemporaryDir dir;
     QString oldCwd;
+    QString workDir;
+    QStringList reported;
+
+    // A working directory of its own for a case: every case has its own
+    // settings file name, which the run then keeps as the case left it.
+    QString enterFreshFolder(const QString& under = QString())
+    {
+        static int count = 0;
+        const QString folder = (under.isEmpty() ? dir.path() : under) + QStringLiteral("/case%1").arg(++count);
+        if (!QDir().mkpath(folder) || !QDir::setCurrent(folder))
+            return QString();
+        return folder;
+    }
 
 private slots:
     void initTestCase()
@@ -19,10 +108,20 @@ private slots:
         QVERIFY(dir.isValid());
         oldCwd = QDir::currentPath();
         QDir(dir.path()).mkdir(QStringLiteral("Work Dir"));
-        QVERIFY(QDir::setCurrent(dir.path() + QStringLiteral("/Work Dir")));
+        workDir = dir.path() + QStringLiteral("/Work Dir");
         chipName = QStringLiteral("KDR3318");
+        SettingsFile::setReporter([this](const QString& text) { reported << text; });
     }
-    void cleanupTestCase() { QDir::setCurrent(oldCwd); }
+    void init()
+    {
+        QVERIFY(QDir::setCurrent(workDir));
+        reported.clear();
+    }
+    void cleanupTestCase()
+    {
+        SettingsFile::setReporter(nullptr);
+        QDir::setCurrent(oldCwd);
+    }
 
     void fileNameIsLowerCaseDirectoryIsNot()
     {
@@ -42,9 +141,9 @@ private slots:
 
     void storedValueWinsOverDefault()
     {
-        setSetting(QStringLiteral("General"), QStringLiteral("python_path"), QStringLiteral("/opt/py"));
+        QVERIFY(setSetting(QStringLiteral("General"), QStringLiteral("python_path"), QStringLiteral("/opt/py")));
         QCOMPARE(generalSetting(QStringLiteral("python_path")).toString(), QStringLiteral("/opt/py"));
-        removeSetting(QStringLiteral("General"), QStringLiteral("python_path"));
+        QVERIFY(removeSetting(QStringLiteral("General"), QStringLiteral("python_path")));
         QCOMPARE(generalSetting(QStringLiteral("python_path")).toString(), QStringLiteral("/usr/bin/python3"));
     }
 
@@ -53,7 +152,281 @@ private slots:
         const QVariant v = getSetting(QStringLiteral("General"), QStringLiteral("_Path0"), QVariant());
         QVERIFY(!v.isValid() || v.toString().isEmpty());
     }
+
+    void whatStandsAtTheName_data();
+    void whatStandsAtTheName();
+    void storeFails_data();
+    void storeFails();
+    void complaintsWaitForTheReporter();
+    void lockIsHeldOnceWithinTheProcess();
+    void writesNeverShareATimeStamp();
 };
 
-QTEST_GUILESS_MAIN(SettingsTest)
+void SettingsTest::whatStandsAtTheName_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");   // empty: the file is used
+    QTest::newRow("absent") << "absent" << "";
+    QTest::newRow("regular file") << "regular" << "";
+    QTest::newRow("link to a regular file") << "link to regular" << "";
+    QTest::newRow("FIFO") << "fifo" << "a FIFO, not a regular file";
+    QTest::newRow("device node") << "device" << "a character device, not a regular file";
+    QTest::newRow("link to a device node") << "link to device" << "a link to a character device, not a regular file";
+    QTest::newRow("link to a FIFO") << "link to fifo" << "a link to a FIFO, not a regular file";
+    QTest::newRow("directory") << "directory" << "a directory, not a regular file";
+    QTest::newRow("link that names nothing") << "dangling link" << "a link that names nothing";
+    QTest::newRow("socket") << "socket" << "a socket, not a regular file";
+}
+
+void SettingsTest::whatStandsAtTheName()
+{
+    // Whatever stands at the name, the settings work and nothing waits; only
+    // a regular file (or a link to one) is read and written, anything else
+    // stays as it was and is named once as not used.
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString folder = enterFreshFolder();
+    QVERIFY(!folder.isEmpty());
+    const QString name = settingsFilePath();
+    const QString target = folder + QStringLiteral("/target");
+    QStringList fifos;
+    if (kind == QLatin1String("regular")) {
+        QVERIFY(writeBytes(name, "[G]\nold=1\n"));
+    } else if (kind == QLatin1String("link to regular")) {
+        QVERIFY(writeBytes(target, "[G]\nold=1\n"));
+        QVERIFY(QFile::link(target, name));
+    } else if (kind == QLatin1String("fifo") || kind == QLatin1String("link to fifo")) {
+        const QString fifo = kind == QLatin1String("fifo") ? name : target;
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        fifos << fifo;
+        if (fifo == target)
+            QVERIFY(QFile::link(target, name));
+    } else if (kind == QLatin1String("device") || kind == QLatin1String("link to device")) {
+        // The numbers of the null device: whatever opened it would harm nothing.
+        const QString node = kind == QLatin1String("device") ? name : target;
+        if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            QSKIP("no device node can be made here (mknod needs root)");
+        if (node == target)
+            QVERIFY(QFile::link(target, name));
+    } else if (kind == QLatin1String("directory")) {
+        QVERIFY(QDir().mkdir(name));
+    } else if (kind == QLatin1String("dangling link")) {
+        QVERIFY(QFile::link(folder + QStringLiteral("/nothing"), name));
+    } else if (kind == QLatin1String("socket")) {
+        QVERIFY(makeStaleSocket(name));
+    }
+    const Standing before = standingAt(name);
+    const Standing targetBefore = standingAt(target);
+    const QStringList entriesBefore = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                             QDir::NoDotAndDotDot);
+
+    bool unblocked = false;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        const CallWatch watch(fifos);
+        // What the program sets during the run, it reads back.
+        QVERIFY(setSetting(QStringLiteral("General"), QStringLiteral("python_path"), QStringLiteral("/opt/py")));
+        QCOMPARE(generalSetting(QStringLiteral("python_path")).toString(), QStringLiteral("/opt/py"));
+        QCOMPARE(generalSetting(QStringLiteral("comm_timeout")).toInt(), 50);
+        QVERIFY(setIniValue(QStringLiteral("G/plain"), 7));
+        QCOMPARE(SettingsFile::value(QStringLiteral("G/plain")).toInt(), 7);
+        QVERIFY(removeSetting(QStringLiteral("General"), QStringLiteral("python_path")));
+        bool found = true;
+        SettingsFile::value(QStringLiteral("General/python_path"), QVariant(), &found);
+        QVERIFY(!found);
+        QStringList keys;
+        for (const SettingsFile::Entry& entry : SettingsFile::entries())
+            keys << entry.first;
+        QVERIFY2(keys.contains(QStringLiteral("General/comm_timeout")) && keys.contains(QStringLiteral("G/plain")),
+                 qPrintable(keys.join(QLatin1Char(' '))));
+        unblocked = watch.hadToUnblock();
+    }
+    QVERIFY2(!unblocked, "an access waited on the FIFO");
+    QVERIFY2(clock.elapsed() < 3000, QByteArray::number(clock.elapsed()).constData());
+
+    if (reason.isEmpty()) {
+        // The file was used: a regular file holds the settings, and a link
+        // stays the link it was.
+        const QString file = kind == QLatin1String("link to regular") ? target : name;
+        QVERIFY(QFileInfo(file).isFile());
+        const QByteArray text = fileBytes(file);
+        QVERIFY2(text.contains("comm_timeout=50") && text.contains("plain=7"), text.constData());
+        if (kind == QLatin1String("link to regular")) {
+            QCOMPARE(standingAt(name), before);
+            QVERIFY(text.contains("old=1"));
+        }
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join(QLatin1Char('\n'))));
+        return;
+    }
+    // Nothing was opened, made or replaced: the name and what a link names
+    // are as they were, and no lock or temporary file lies beside them.
+    QCOMPARE(standingAt(name), before);
+    QCOMPARE(standingAt(target), targetBefore);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             entriesBefore);
+    if (kind == QLatin1String("directory"))
+        QVERIFY(QDir(name).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    // Said once, with the file and the reason.
+    QCOMPARE(reported, QStringList{QStringLiteral("Settings file %1 not used: %2; the settings of this run are "
+                                                  "kept in memory")
+                                       .arg(name, reason)});
+}
+
+void SettingsTest::storeFails_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("read-only file") << "read-only";
+    QTest::newRow("full file system") << "small fs";
+    // Qt's own save of the text into a full folder leaves an empty file and
+    // says nothing: the settings file must not be made from it.
+    QTest::newRow("full temporary folder, no file yet") << "small tmp";
+    // A lock file standing at the lock's name is read to see who holds it.
+    QTest::newRow("FIFO at the lock name") << "fifo lock";
+}
+
+void SettingsTest::storeFails()
+{
+    // A write that fails is said, with the file and the reason; the file keeps
+    // what it held; a read's own write of a default is said once only.
+    QFETCH(QString, how);
+    if (how == QLatin1String("read-only") && ::geteuid() == 0)
+        QSKIP("root writes over every file");
+    if (how.startsWith(QLatin1String("small")) && !(g_smallFs && g_smallFs->mounted()))
+        QSKIP("no small file system could be mounted (root only)");
+    const QString folder = enterFreshFolder(how == QLatin1String("small fs") ? g_smallFs->path() : QString());
+    QVERIFY(!folder.isEmpty());
+    const QString name = settingsFilePath();
+    const QByteArray old = how == QLatin1String("small tmp") ? QByteArray("<missing>") : QByteArray("[G]\nold=1\n");
+    if (how != QLatin1String("small tmp"))
+        QVERIFY(writeBytes(name, old));
+    std::unique_ptr<TemporaryFolderAt> scratchAt;
+    QStringList fifos;
+    if (how == QLatin1String("read-only")) {
+        QVERIFY(QFile::setPermissions(name, QFileDevice::ReadOwner));
+    } else if (how == QLatin1String("small fs")) {
+        // Room for the lock file (a page), none for the new text.
+        QVERIFY(g_smallFs->fill(4096));
+    } else if (how == QLatin1String("small tmp")) {
+        scratchAt = std::make_unique<TemporaryFolderAt>(g_smallFs->path());
+        // Room for the settings object's lock file (a page), none for the text.
+        QVERIFY(g_smallFs->fill(4096));
+    } else {
+        const QString lock = name + QStringLiteral(".paths.lock");
+        QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+        fifos << lock;
+    }
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (how.startsWith(QLatin1String("small")))
+            g_smallFs->empty();
+    });
+
+    QString why;
+    bool stored = true;
+    bool unblocked = false;
+    {
+        const CallWatch watch(fifos);
+        stored = setSetting(QStringLiteral("General"), QStringLiteral("updater_path"), QStringLiteral("/u"), &why);
+        // Reads go on, with their defaults.
+        QCOMPARE(generalSetting(QStringLiteral("python_path")).toString(), QStringLiteral("/usr/bin/python3"));
+        QCOMPARE(generalSetting(QStringLiteral("comm_timeout")).toInt(), 50);
+        if (how != QLatin1String("small tmp"))
+            QCOMPARE(SettingsFile::value(QStringLiteral("G/old")).toInt(), 1);
+        unblocked = watch.hadToUnblock();
+    }
+    QVERIFY2(!unblocked, "a write waited on the FIFO");
+    QVERIFY(!stored);
+    QVERIFY2(why.startsWith(QStringLiteral("%1 cannot be written").arg(name)), qPrintable(why));
+    QCOMPARE(fileBytes(name), old);
+    if (how == QLatin1String("fifo lock"))
+        QVERIFY(S_ISFIFO(standingAt(name + QStringLiteral(".paths.lock")).mode));
+    // Two reads would write a default: the first failure is said, and the
+    // second read does not try again.
+    QCOMPARE(reported.size(), 1);
+    QVERIFY2(reported.first().startsWith(
+                 QStringLiteral("Setting General/python_path not stored: %1 cannot be written").arg(name)),
+             qPrintable(reported.first()));
+}
+
+void SettingsTest::complaintsWaitForTheReporter()
+{
+    // Said before anyone can show it (the log window comes later at start):
+    // kept, and handed over once a reporter is there.
+    SettingsFile::setReporter(nullptr);
+    const auto reinstall = qScopeGuard([this] {
+        SettingsFile::setReporter([this](const QString& text) { reported << text; });
+    });
+    QVERIFY(!enterFreshFolder().isEmpty());
+    QCOMPARE(::mkfifo(QFile::encodeName(settingsFilePath()).constData(), 0600), 0);
+    {
+        const CallWatch watch({settingsFilePath()});
+        QCOMPARE(generalSetting(QStringLiteral("comm_timeout")).toInt(), 50);
+        QVERIFY(!watch.hadToUnblock());
+    }
+    QVERIFY(reported.isEmpty());
+    QStringList late;
+    SettingsFile::setReporter([&late](const QString& text) { late << text; });
+    QCOMPARE(late.size(), 1);
+    QVERIFY(late.first().startsWith(QStringLiteral("Settings file %1 not used: ").arg(settingsFilePath())));
+    // Handed over once, not again.
+    SettingsFile::setReporter([&late](const QString& text) { late << text; });
+    QCOMPARE(late.size(), 1);
+}
+
+void SettingsTest::lockIsHeldOnceWithinTheProcess()
+{
+    // A read of the list inside the add that looks it up runs under the lock
+    // the add holds, at once, instead of waiting for it.
+    QVERIFY(!enterFreshFolder().isEmpty());
+    const QString lock = settingsFilePath() + QStringLiteral(".paths.lock");
+    bool inner = false;
+    bool heldInside = false;
+    QString why;
+    QElapsedTimer clock;
+    clock.start();
+    const bool outer = underSettingsLock(
+        [&] {
+            heldInside = QFile::exists(lock);
+            inner = underSettingsLock([] {}, &why) && getSetting(QStringLiteral("G"), QStringLiteral("k"), 1) == 1;
+        },
+        &why);
+    QVERIFY2(outer && inner, qPrintable(why));
+    QVERIFY(heldInside);
+    QVERIFY2(clock.elapsed() < 2000, QByteArray::number(clock.elapsed()).constData());
+    QVERIFY(!QFile::exists(lock));
+}
+
+void SettingsTest::writesNeverShareATimeStamp()
+{
+    // Qt looks at the size and the time stamp of a settings file to know
+    // whether another program changed it: two writes of one size within one
+    // millisecond would look like none to a program that read the first.
+    // Writes are quickest on a file system in memory (where many a working
+    // and temporary folder lives): there they follow each other closest.
+    const bool inMemory = g_smallFs && g_smallFs->mounted();
+    QVERIFY(!enterFreshFolder(inMemory ? g_smallFs->path() : QString()).isEmpty());
+    std::unique_ptr<TemporaryFolderAt> scratchAt;
+    if (inMemory)
+        scratchAt = std::make_unique<TemporaryFolderAt>(g_smallFs->path());
+    QVERIFY(setSetting(QStringLiteral("G"), QStringLiteral("k"), QStringLiteral("aaaa")));
+    for (int i = 0; i < 20; ++i) {
+        const qint64 before = stampMs(settingsFilePath());
+        QVERIFY(setSetting(QStringLiteral("G"), QStringLiteral("k"), i % 2 ? QStringLiteral("aaaa") : QStringLiteral("bbbb")));
+        const qint64 after = stampMs(settingsFilePath());
+        QVERIFY(before > 0);
+        QVERIFY2(after > before, qPrintable(QStringLiteral("write %1: %2 %3").arg(i).arg(before).arg(after)));
+    }
+}
+
+int main(int argc, char** argv)
+{
+    // Before any thread: the file system is mounted for this process alone.
+    SmallFileSystem smallFs;
+    g_smallFs = &smallFs;
+    QCoreApplication app(argc, argv);
+    SettingsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "SettingsTest.moc"

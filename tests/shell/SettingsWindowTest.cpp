@@ -1,6 +1,7 @@
 // The settings window: one row per key of the program's own settings file,
 // every edit written back when it is finished, a second load replacing every
-// row, and a write that fails reported in the log window.
+// row, a write that fails reported in the log window, and a name that is no
+// regular file never opened.
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
@@ -17,6 +18,9 @@
 #include "platform/SettingsFile.h"
 #include "register/Register.h"
 #include "shell/Settings.h"
+#include "support/FileFaults.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -55,6 +59,8 @@ private slots:
     void editingFinishedWrites();
     void secondLoadReplacesRows();
     void failedWriteIsReported();
+    void specialFileNotOpened_data();
+    void specialFileNotOpened();
     void appletHooks();
     void exampleRegisterShape();
 
@@ -62,6 +68,7 @@ private:
     QTemporaryDir dir;
     QString previousDir;
     QString previousName;
+    QStringList reported;
 };
 
 void SettingsWindowTest::initTestCase()
@@ -70,10 +77,12 @@ void SettingsWindowTest::initTestCase()
     previousDir = QDir::currentPath();
     previousName = chipName;
     QVERIFY(QDir::setCurrent(dir.path()));
+    SettingsFile::setReporter([this](const QString& text) { reported << text; });
 }
 
 void SettingsWindowTest::cleanupTestCase()
 {
+    SettingsFile::setReporter(nullptr);
     QDir::setCurrent(previousDir);
     chipName = previousName;
 }
@@ -85,6 +94,7 @@ void SettingsWindowTest::init()
     // write files of one size within the same moment.
     static int run = 0;
     chipName = QStringLiteral("KDR3318_%1").arg(++run);
+    reported.clear();
 }
 
 void SettingsWindowTest::form()
@@ -253,16 +263,64 @@ void SettingsWindowTest::failedWriteIsReported()
     writeFile(settingsFilePath(), "[G]\na=1\n");
     Settings window;
     window.loadKeys();
-    QSignalSpy logged(&window, &Applet::signal_log);
-    // The file cannot be written any more: a directory stands in its place.
-    QVERIFY(QFile::remove(settingsFilePath()));
-    QVERIFY(QDir(dir.path()).mkdir(QFileInfo(settingsFilePath()).fileName()));
+    // The file cannot be written any more: what stands at the name of the
+    // lock that every write takes is no lock file.
+    const QString lock = settingsFilePath() + QStringLiteral(".paths.lock");
+    QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
     window.editor(QStringLiteral("G/a"))->setText(QStringLiteral("2"));
-    QVERIFY(!window.saveKeys());
-    QCOMPARE(logged.count(), 1);
-    QCOMPARE(logged.first().at(0).toInt(), 4);
-    QVERIFY(logged.first().at(1).toString().contains(settingsFilePath()));
-    QVERIFY(QFileInfo(settingsFilePath()).isDir());
+    bool saved = true;
+    bool unblocked = false;
+    {
+        const CallWatch watch({lock});
+        saved = window.saveKeys();
+        unblocked = watch.hadToUnblock();
+    }
+    QVERIFY(!unblocked);
+    QVERIFY(!saved);
+    QCOMPARE(reported.size(), 1);
+    QVERIFY2(reported.first().startsWith(QStringLiteral("Settings not stored: %1 cannot be written: ")
+                                             .arg(settingsFilePath())),
+             qPrintable(reported.first()));
+    QCOMPARE(fileBytes(settingsFilePath()), QByteArray("[G]\na=1\n"));
+    QVERIFY(QFile::remove(lock));
+}
+
+void SettingsWindowTest::specialFileNotOpened_data()
+{
+    QTest::addColumn<bool>("fifo");   // else a directory
+    QTest::newRow("FIFO") << true;
+    QTest::newRow("directory") << false;
+}
+
+void SettingsWindowTest::specialFileNotOpened()
+{
+    // The window edits the settings the program keeps in memory in place of
+    // a file it does not use; what stands at the name is left as it is.
+    QFETCH(bool, fifo);
+    const QString name = settingsFilePath();
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkdir(name));
+    bool unblocked = false;
+    {
+        const CallWatch watch(fifo ? QStringList{name} : QStringList{});
+        QVERIFY(setSetting(QStringLiteral("G"), QStringLiteral("a"), QStringLiteral("1")));
+        Settings window;
+        window.loadKeys();
+        QCOMPARE(window.keys(), QStringList{"G/a"});
+        QCOMPARE(window.findEditor(QStringLiteral("G/a")), QStringLiteral("1"));
+        window.editor(QStringLiteral("G/a"))->setText(QStringLiteral("2"));
+        QVERIFY(window.saveKeys());
+        QCOMPARE(SettingsFile::value(QStringLiteral("G/a")).toString(), QStringLiteral("2"));
+        unblocked = watch.hadToUnblock();
+    }
+    QVERIFY(!unblocked);
+    struct stat st;
+    QCOMPARE(::lstat(QFile::encodeName(name).constData(), &st), 0);
+    QVERIFY(fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+    QCOMPARE(reported.size(), 1);
+    QVERIFY(reported.first().startsWith(QStringLiteral("Settings file %1 not used: ").arg(name)));
 }
 
 void SettingsWindowTest::appletHooks()

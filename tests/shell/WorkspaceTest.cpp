@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemWatcher>
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QMdiArea>
@@ -115,6 +116,14 @@ QByteArray askPipe(const QByteArray& request)
     return reply;
 }
 
+// Works in another folder (another settings file), whose "log" leads to the
+// test's own log folder, so the log file stays the one the test reads.
+bool enterFolderKeepingLog(const QString& folder)
+{
+    return QDir().mkpath(folder) && QFile::link(g_dir + QStringLiteral("/log"), folder + QStringLiteral("/log")) &&
+           QDir::setCurrent(folder);
+}
+
 QByteArray oldWorkspace()
 {
     QByteArray text("Board\n{\n");
@@ -151,8 +160,15 @@ private slots:
     void loadConfigRefusesSpecialFiles_data();
     void loadConfigRefusesSpecialFiles();
     void autoloadPassesOverSpecialFiles();
+    void twoProgramsAddDirectoriesAtOnce_data();
     void twoProgramsAddDirectoriesAtOnce();
     void lockLeftByDeadProgramTakenOver();
+    void settingsFileNotUsedIsSaid();
+    void configPathNotStoredIsSaid_data();
+    void configPathNotStoredIsSaid();
+    // Last: a settings file that cannot be written stops this run's defaults.
+    void menuRefreshSettles_data();
+    void menuRefreshSettles();
 
 private:
     // Ticks the named boxes of the window choice, then presses OK; then
@@ -696,20 +712,38 @@ void WorkspaceTest::autoloadPassesOverSpecialFiles()
     QCOMPARE(askPipe("run\tMAINAPP.is_opened\n"), QByteArray("i0"));
 }
 
+void WorkspaceTest::twoProgramsAddDirectoriesAtOnce_data()
+{
+    QTest::addColumn<QString>("way");   // the helper's way of adding
+    QTest::addColumn<int>("each");
+    QTest::newRow("adding") << "add" << 30;
+    // Each save is followed by the Config menu's refresh, which reads the
+    // list and writes its end mark while the other program adds.
+    QTest::newRow("saving through Config, Save config") << "save" << 20;
+}
+
 void WorkspaceTest::twoProgramsAddDirectoriesAtOnce()
 {
     // Two programs in one working directory, each saving into new folders at
     // the same moment: every folder is kept, each under an index of its own.
-    const int each = 30;
+    QFETCH(QString, way);
+    QFETCH(int, each);
     QFile::remove(g_dir + QStringLiteral("/go"));
     QList<QProcess*> programs;
+    auto endPrograms = qScopeGuard([&programs] {
+        for (QProcess* program : programs) {
+            program->kill();
+            program->waitForFinished(5000);
+        }
+        qDeleteAll(programs);
+    });
     QStringList expected;
     for (const QString& name : {QStringLiteral("first"), QStringLiteral("second")}) {
-        auto* program = new QProcess(this);
+        auto* program = new QProcess;
         program->setWorkingDirectory(g_dir);
         program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const QString prefix = g_dir + QLatin1Char('/') + name + QLatin1Char('-');
-        program->start(QStringLiteral(KDR_CONFIGPATHS_HELPER), {prefix, QString::number(each)});
+        const QString prefix = g_dir + QLatin1Char('/') + way + QLatin1Char('-') + name + QLatin1Char('-');
+        program->start(QStringLiteral(KDR_CONFIGPATHS_HELPER), {prefix, QString::number(each), way});
         programs.append(program);
         for (int i = 0; i < each; ++i)
             expected << prefix + QString::number(i);
@@ -730,11 +764,9 @@ void WorkspaceTest::twoProgramsAddDirectoriesAtOnce()
     QFile::remove(g_dir + QStringLiteral("/go"));
 
     QStringList stored = storedPaths();
-    QCOMPARE(stored.size(), expected.size());
     stored.sort();
     expected.sort();
     QCOMPARE(stored, expected);
-    qDeleteAll(programs);
 }
 
 void WorkspaceTest::lockLeftByDeadProgramTakenOver()
@@ -755,6 +787,122 @@ void WorkspaceTest::lockLeftByDeadProgramTakenOver()
     QVERIFY2(clock.elapsed() < 5000, QByteArray::number(clock.elapsed()).constData());
     QCOMPARE(storedPath(0).toString(), folder);
     QVERIFY(!QFile::exists(lockPath));
+}
+
+void WorkspaceTest::settingsFileNotUsedIsSaid()
+{
+    // A FIFO at the settings file's name: the directories live in memory for
+    // the run, the FIFO stays as it is, nothing waits on it, and one red line
+    // in the log window and the log file says so.
+    const QString folder = g_dir + QStringLiteral("/fifo-settings");
+    QVERIFY(enterFolderKeepingLog(folder));
+    const auto back = qScopeGuard([] { QDir::setCurrent(g_dir); });
+    const QString fifo = settingsFilePath();
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString other = g_dir + QStringLiteral("/kept-in-memory");
+    QSignalSpy lines(m_core, &MainApp::signal_log);
+    QStringList paths;
+    bool unblocked = false;
+    {
+        const CallWatch watch({fifo});
+        m_core->addConfigPath(other);
+        paths = m_core->configPaths();
+        m_core->mainWindow()->refreshConfigMenu();
+        unblocked = watch.hadToUnblock();
+    }
+    QVERIFY(!unblocked);
+    QCOMPARE(paths, (QStringList{folder, other}));
+    struct stat st;
+    QVERIFY(::lstat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    const QString text = QStringLiteral("Settings file %1 not used: a FIFO, not a regular file; the settings of this "
+                                        "run are kept in memory").arg(fifo);
+    QCOMPARE(errorLines(lines), QStringList{QStringLiteral("<font color=red>%1</font>").arg(text.toHtmlEscaped())});
+    QVERIFY(logWindowText().contains(text));
+    QCOMPARE(QString::fromLocal8Bit(fileBytes(logFilePath())).count(QStringLiteral("]: ") + text), 1);
+}
+
+void WorkspaceTest::configPathNotStoredIsSaid_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("read-only settings file") << "read-only";
+    QTest::newRow("full file system") << "small fs";
+}
+
+void WorkspaceTest::configPathNotStoredIsSaid()
+{
+    // A directory the settings file cannot take is said, each time, with the
+    // file and the reason; the end mark a list read writes is said once.
+    QFETCH(QString, how);
+    if (how == QLatin1String("read-only") && ::geteuid() == 0)
+        QSKIP("root writes over every file");
+    if (how == QLatin1String("small fs") && !(g_smallFs && g_smallFs->mounted()))
+        QSKIP("no small file system could be mounted (root only)");
+    const QString folder = (how == QLatin1String("small fs") ? g_smallFs->path() : g_dir) +
+                           QStringLiteral("/unwritable-settings");
+    QVERIFY(enterFolderKeepingLog(folder));
+    const QString ini = settingsFilePath();
+    const QByteArray old("[%General]\n_Path0=/kept\n");
+    QVERIFY(writeBytes(ini, old));
+    if (how == QLatin1String("read-only"))
+        QVERIFY(QFile::setPermissions(ini, QFileDevice::ReadOwner));
+    else
+        QVERIFY(g_smallFs->fill(4096));   // room for the lock file alone
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (how == QLatin1String("small fs"))
+            g_smallFs->empty();
+        QDir::setCurrent(g_dir);
+    });
+    QSignalSpy lines(m_core, &MainApp::signal_log);
+    const QString first = g_dir + QStringLiteral("/not-stored-1");
+    const QString second = g_dir + QStringLiteral("/not-stored-2");
+    m_core->addConfigPath(first);
+    m_core->addConfigPath(second);
+    QCOMPARE(fileBytes(ini), old);
+    const QStringList errors = errorLines(lines);
+    QCOMPARE(errors.size(), 3);
+    QVERIFY2(errors.at(0).startsWith(QStringLiteral("<font color=red>Setting General/_Path1 not stored: %1 cannot be "
+                                                    "written: ").arg(ini)),
+             qPrintable(errors.at(0)));
+    for (int i = 1; i < 3; ++i) {
+        const QString text = QStringLiteral("Configuration directory %1 not stored: %2 cannot be written: ")
+                                 .arg(i == 1 ? first : second, ini);
+        QVERIFY2(errors.at(i).startsWith(QStringLiteral("<font color=red>") + text), qPrintable(errors.at(i)));
+        QVERIFY(logWindowText().contains(text));
+        QVERIFY(QString::fromLocal8Bit(fileBytes(logFilePath())).contains(QStringLiteral("]: ") + text));
+    }
+}
+
+void WorkspaceTest::menuRefreshSettles_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("no end mark yet") << false;
+    QTest::newRow("read-only settings file without its end mark") << true;
+}
+
+void WorkspaceTest::menuRefreshSettles()
+{
+    // The working directory is watched and every change refreshes the Config
+    // menu, which reads the list: that read must change nothing there, or the
+    // refresh feeds itself for as long as the program runs.
+    QFETCH(bool, readOnly);
+    if (readOnly && ::geteuid() == 0)
+        QSKIP("root writes over every file");
+    if (readOnly) {
+        QVERIFY(writeBytes(settingsFilePath(), "[G]\nk=1\n"));
+        QVERIFY(QFile::setPermissions(settingsFilePath(), QFileDevice::ReadOwner));
+    }
+    const auto restore = qScopeGuard([] {
+        QFile::setPermissions(settingsFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    });
+    // A change the program sees, as a user's new workspace file.
+    QVERIFY(writeBytes(g_dir + QStringLiteral("/poke.labrig"), "Board\n{\n}\n"));
+    QTest::qWait(1500);
+    QFileSystemWatcher watcher({g_dir});
+    QSignalSpy changes(&watcher, &QFileSystemWatcher::directoryChanged);
+    QTest::qWait(1000);
+    QCOMPARE(changes.count(), 0);
+    QFile::remove(g_dir + QStringLiteral("/poke.labrig"));
 }
 
 int main(int argc, char** argv)

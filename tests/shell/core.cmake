@@ -11,9 +11,10 @@ kdr_add_test(NAME test_core_logfile SOURCES ${CMAKE_CURRENT_LIST_DIR}/MessageHan
 kdr_add_test(NAME test_core_workspace SOURCES ${CMAKE_CURRENT_LIST_DIR}/WorkspaceTest.cpp
              ${CMAKE_CURRENT_LIST_DIR}/CoreTestSupport.h ${PROJECT_SOURCE_DIR}/tests/support/FileFaults.h)
 # A second program adding configuration directories, for two programs at once.
-add_executable(kdr_configpaths_helper ${CMAKE_CURRENT_LIST_DIR}/ConfigPathsHelper.cpp)
-target_link_libraries(kdr_configpaths_helper PRIVATE kdrcore kdr_resources)
-target_include_directories(kdr_configpaths_helper PRIVATE ${PROJECT_SOURCE_DIR}/src)
+add_executable(kdr_configpaths_helper ${CMAKE_CURRENT_LIST_DIR}/ConfigPathsHelper.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/CoreTestSupport.h)
+target_link_libraries(kdr_configpaths_helper PRIVATE kdrcore kdr_resources Qt6::Test)
+target_include_directories(kdr_configpaths_helper PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
 target_compile_definitions(test_core_workspace PRIVATE
                            KDR_CONFIGPATHS_HELPER="$<TARGET_FILE:kdr_configpaths_helper>")
 add_dependencies(test_core_workspace kdr_configpaths_helper)
