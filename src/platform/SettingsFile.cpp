@@ -1,4 +1,5 @@
 #include "platform/SettingsFile.h"
+#include "platform/FileKind.h"
 #include "platform/ProgramGlobals.h"
 #include "platform/RegularFileReader.h"
 #include "platform/WholeFileWriter.h"
@@ -45,47 +46,21 @@ SettingsState& state()
     return s;
 }
 
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QString kindOf(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO");
-    if (S_ISCHR(mode))
-        return QStringLiteral("a character device");
-    if (S_ISBLK(mode))
-        return QStringLiteral("a block device");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    if (S_ISDIR(mode))
-        return QStringLiteral("a directory");
-    return QStringLiteral("something else");
-}
-
-// Why the file at path may not be opened, in a few words; empty when it may:
-// the name is absent (the first write makes a regular file), a regular file
-// within the limit, or a link to one. Only the names are examined, so nothing
-// here can wait, whatever stands there.
+// Why the file at path may not be opened, in words that follow "it is";
+// empty when it may: the name is absent (the first write makes a regular
+// file), a regular file within the limit, or a link to one. Only the names
+// are examined, so nothing here can wait, whatever stands there.
 QString refusal(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat entry;
-    if (::lstat(native.constData(), &entry) != 0)
-        return errno == ENOENT ? QString() : systemReason(errno);
-    const bool link = S_ISLNK(entry.st_mode);
-    struct stat target = entry;
-    if (link && ::stat(native.constData(), &target) != 0)
-        return errno == ENOENT ? QStringLiteral("a link that names nothing") : systemReason(errno);
-    if (S_ISREG(target.st_mode)) {
-        if (target.st_size > SettingsFile::MaxBytes)
-            return QStringLiteral("larger than %1 bytes").arg(SettingsFile::MaxBytes);
-        return QString();
-    }
-    return (link ? QStringLiteral("a link to ") : QString()) + kindOf(target.st_mode) +
-           QStringLiteral(", not a regular file");
+    QString what;
+    const FileKind::Kind kind = FileKind::of(path, &what);
+    if (kind == FileKind::Other)
+        return what;
+    struct stat st;
+    if (kind == FileKind::Regular && ::stat(QFile::encodeName(path).constData(), &st) == 0 &&
+        st.st_size > SettingsFile::MaxBytes)
+        return QStringLiteral("larger than %1 bytes").arg(SettingsFile::MaxBytes);
+    return QString();
 }
 
 // Qt keeps what it parsed of a settings file for the whole process and reads
@@ -197,7 +172,7 @@ bool underSettingsLock(const std::function<void()>& work, QString* why)
     const QString standing = refusal(path);
     if (!standing.isEmpty()) {
         if (why)
-            *why = QStringLiteral("%1 cannot be taken: %2").arg(path, standing);
+            *why = QStringLiteral("%1 cannot be taken: it is %2").arg(path, standing);
         return false;
     }
     // The work takes milliseconds: a lock this old is left over, and the wait
@@ -247,7 +222,7 @@ bool SettingsFile::usable(QString* why)
         if (reason.isEmpty())
             return true;
         known = s.refused.insert(path, reason);
-        report(QStringLiteral("Settings file %1 not used: %2; the settings of this run are kept in memory")
+        report(QStringLiteral("Settings file %1 is not used: it is %2; the settings of this run are kept in memory")
                    .arg(path, reason));
     }
     if (why)

@@ -442,8 +442,8 @@ void ProgramTest::settingsFileNotRegular_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("FIFO") << "fifo" << "a FIFO, not a regular file";
-    QTest::newRow("link to a device node") << "device" << "a link to a character device, not a regular file";
+    QTest::newRow("FIFO") << "fifo" << "a FIFO";
+    QTest::newRow("link to a device node") << "device" << "a symbolic link to a character device";
 }
 
 void ProgramTest::settingsFileNotRegular()
@@ -487,7 +487,7 @@ void ProgramTest::settingsFileNotRegular()
 
     QCOMPARE(standing(ini), iniBefore);
     QCOMPARE(standing(node), nodeBefore);
-    const QString said = QStringLiteral("]: Settings file %1 not used: %2; the settings of this run are kept in memory\n")
+    const QString said = QStringLiteral("]: Settings file %1 is not used: it is %2; the settings of this run are kept in memory\n")
                              .arg(ini, reason);
     const QString trace = QString::fromLocal8Bit(logText());
     QVERIFY2(trace.count(said) == 1, qPrintable(trace.right(2000)));

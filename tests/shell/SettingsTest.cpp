@@ -169,13 +169,13 @@ void SettingsTest::whatStandsAtTheName_data()
     QTest::newRow("absent") << "absent" << "";
     QTest::newRow("regular file") << "regular" << "";
     QTest::newRow("link to a regular file") << "link to regular" << "";
-    QTest::newRow("FIFO") << "fifo" << "a FIFO, not a regular file";
-    QTest::newRow("device node") << "device" << "a character device, not a regular file";
-    QTest::newRow("link to a device node") << "link to device" << "a link to a character device, not a regular file";
-    QTest::newRow("link to a FIFO") << "link to fifo" << "a link to a FIFO, not a regular file";
-    QTest::newRow("directory") << "directory" << "a directory, not a regular file";
-    QTest::newRow("link that names nothing") << "dangling link" << "a link that names nothing";
-    QTest::newRow("socket") << "socket" << "a socket, not a regular file";
+    QTest::newRow("FIFO") << "fifo" << "a FIFO";
+    QTest::newRow("device node") << "device" << "a character device";
+    QTest::newRow("link to a device node") << "link to device" << "a symbolic link to a character device";
+    QTest::newRow("link to a FIFO") << "link to fifo" << "a symbolic link to a FIFO";
+    QTest::newRow("directory") << "directory" << "a directory";
+    QTest::newRow("link that names nothing") << "dangling link" << "a symbolic link that names nothing";
+    QTest::newRow("socket") << "socket" << "a socket";
 }
 
 void SettingsTest::whatStandsAtTheName()
@@ -268,7 +268,7 @@ void SettingsTest::whatStandsAtTheName()
     if (kind == QLatin1String("directory"))
         QVERIFY(QDir(name).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     // Said once, with the file and the reason.
-    QCOMPARE(reported, QStringList{QStringLiteral("Settings file %1 not used: %2; the settings of this run are "
+    QCOMPARE(reported, QStringList{QStringLiteral("Settings file %1 is not used: it is %2; the settings of this run are "
                                                   "kept in memory")
                                        .arg(name, reason)});
 }
@@ -368,7 +368,7 @@ void SettingsTest::complaintsWaitForTheReporter()
     QStringList late;
     SettingsFile::setReporter([&late](const QString& text) { late << text; });
     QCOMPARE(late.size(), 1);
-    QVERIFY(late.first().startsWith(QStringLiteral("Settings file %1 not used: ").arg(settingsFilePath())));
+    QVERIFY(late.first().startsWith(QStringLiteral("Settings file %1 is not used: ").arg(settingsFilePath())));
     // Handed over once, not again.
     SettingsFile::setReporter([&late](const QString& text) { late << text; });
     QCOMPARE(late.size(), 1);

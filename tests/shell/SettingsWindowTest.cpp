@@ -320,7 +320,7 @@ void SettingsWindowTest::specialFileNotOpened()
     QCOMPARE(::lstat(QFile::encodeName(name).constData(), &st), 0);
     QVERIFY(fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
     QCOMPARE(reported.size(), 1);
-    QVERIFY(reported.first().startsWith(QStringLiteral("Settings file %1 not used: ").arg(name)));
+    QVERIFY(reported.first().startsWith(QStringLiteral("Settings file %1 is not used: ").arg(name)));
 }
 
 void SettingsWindowTest::appletHooks()

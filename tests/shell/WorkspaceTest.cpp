@@ -814,7 +814,7 @@ void WorkspaceTest::settingsFileNotUsedIsSaid()
     QCOMPARE(paths, (QStringList{folder, other}));
     struct stat st;
     QVERIFY(::lstat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
-    const QString text = QStringLiteral("Settings file %1 not used: a FIFO, not a regular file; the settings of this "
+    const QString text = QStringLiteral("Settings file %1 is not used: it is a FIFO; the settings of this "
                                         "run are kept in memory").arg(fifo);
     QCOMPARE(errorLines(lines), QStringList{QStringLiteral("<font color=red>%1</font>").arg(text.toHtmlEscaped())});
     QVERIFY(logWindowText().contains(text));
