@@ -12,6 +12,7 @@
 #include <sys/sysmacros.h>
 
 #include "support/FileFaults.h"
+#include "support/FileNode.h"
 #include "support/SimController.h"
 
 namespace {
@@ -454,27 +455,15 @@ void ProgramTest::settingsFileNotRegular()
     QFETCH(QString, kind);
     QFETCH(QString, reason);
     const QString ini = m_dir.path() + QStringLiteral("/kdr3318.ini");
-    const QString node = m_dir.path() + QStringLiteral("/settings-node");
+    const QString node = ini + QStringLiteral(".target");
     const auto removeThem = qScopeGuard([&] {
         QFile::remove(ini);
         QFile::remove(node);
     });
-    if (kind == QLatin1String("fifo")) {
-        QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
-    } else {
-        // The null device's numbers: nothing is harmed should it be opened.
-        if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
-            QSKIP("no device node can be made here (mknod needs root)");
-        QVERIFY(QFile::link(node, ini));
-    }
-    auto standing = [](const QString& path) {
-        struct stat st;
-        return ::lstat(QFile::encodeName(path).constData(), &st) == 0
-                   ? QStringLiteral("%1 %2").arg(st.st_mode).arg(st.st_rdev)
-                   : QStringLiteral("none");
-    };
-    const QString iniBefore = standing(ini);
-    const QString nodeBefore = standing(node);
+    if (!plantAt(ini, kind == QLatin1String("fifo") ? kind : QStringLiteral("link to device")))
+        QSKIP("no device node can be made here (mknod needs root)");
+    const FileNode iniBefore = FileNode::at(ini);
+    const FileNode nodeBefore = FileNode::at(node);
     QFile::remove(m_dir.path() + QStringLiteral("/log/") + QDate::currentDate().toString(QStringLiteral("ddMMyyyy"))
                   + QStringLiteral(".log"));
 
@@ -485,8 +474,8 @@ void ProgramTest::settingsFileNotRegular()
     QVERIFY(m_program->waitForFinished(20000));
     QCOMPARE(m_program->exitCode(), 0);
 
-    QCOMPARE(standing(ini), iniBefore);
-    QCOMPARE(standing(node), nodeBefore);
+    QVERIFY(FileNode::at(ini) == iniBefore);
+    QVERIFY(FileNode::at(node) == nodeBefore);
     const QString said = QStringLiteral("]: Settings file %1 is not used: it is %2; the settings of this run are kept in memory\n")
                              .arg(ini, reason);
     const QString trace = QString::fromLocal8Bit(logText());

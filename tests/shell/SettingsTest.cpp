@@ -2,6 +2,7 @@
 #include "shell/Globals.h"
 #include "platform/SettingsFile.h"
 #include "support/FileFaults.h"
+#include "support/FileNode.h"
 
 #include <memory>
 
@@ -19,33 +20,6 @@
 namespace {
 
 SmallFileSystem* g_smallFs = nullptr;
-
-// What stands at a name, as lstat sees it, and where a link points.
-struct Standing
-{
-    bool exists = false;
-    mode_t mode = 0;
-    dev_t rdev = 0;
-    QString linkTarget;
-    bool operator==(const Standing& other) const
-    {
-        return exists == other.exists && mode == other.mode && rdev == other.rdev && linkTarget == other.linkTarget;
-    }
-};
-
-Standing standingAt(const QString& path)
-{
-    Standing s;
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return s;
-    s.exists = true;
-    s.mode = st.st_mode;
-    s.rdev = st.st_rdev;
-    if (S_ISLNK(st.st_mode))
-        s.linkTarget = QFile::symLinkTarget(path);
-    return s;
-}
 
 // Points the temporary folder elsewhere while it lives.
 class TemporaryFolderAt
@@ -188,35 +162,24 @@ void SettingsTest::whatStandsAtTheName()
     const QString folder = enterFreshFolder();
     QVERIFY(!folder.isEmpty());
     const QString name = settingsFilePath();
-    const QString target = folder + QStringLiteral("/target");
+    const QString target = name + QStringLiteral(".target");
     QStringList fifos;
     if (kind == QLatin1String("regular")) {
         QVERIFY(writeBytes(name, "[G]\nold=1\n"));
     } else if (kind == QLatin1String("link to regular")) {
         QVERIFY(writeBytes(target, "[G]\nold=1\n"));
         QVERIFY(QFile::link(target, name));
-    } else if (kind == QLatin1String("fifo") || kind == QLatin1String("link to fifo")) {
-        const QString fifo = kind == QLatin1String("fifo") ? name : target;
-        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        fifos << fifo;
-        if (fifo == target)
-            QVERIFY(QFile::link(target, name));
-    } else if (kind == QLatin1String("device") || kind == QLatin1String("link to device")) {
-        // The numbers of the null device: whatever opened it would harm nothing.
-        const QString node = kind == QLatin1String("device") ? name : target;
-        if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
-            QSKIP("no device node can be made here (mknod needs root)");
-        if (node == target)
-            QVERIFY(QFile::link(target, name));
-    } else if (kind == QLatin1String("directory")) {
-        QVERIFY(QDir().mkdir(name));
-    } else if (kind == QLatin1String("dangling link")) {
-        QVERIFY(QFile::link(folder + QStringLiteral("/nothing"), name));
-    } else if (kind == QLatin1String("socket")) {
-        QVERIFY(makeStaleSocket(name));
+    } else if (kind != QLatin1String("absent") && !plantAt(name, kind)) {
+        // Only a device node needs more than this user may have (mknod needs root).
+        QVERIFY(kind.contains(QLatin1String("device")));
+        QSKIP("no device node can be made here (mknod needs root)");
     }
-    const Standing before = standingAt(name);
-    const Standing targetBefore = standingAt(target);
+    if (kind == QLatin1String("fifo"))
+        fifos << name;
+    else if (kind == QLatin1String("link to fifo"))
+        fifos << target;
+    const FileNode before = FileNode::at(name);
+    const FileNode targetBefore = FileNode::at(target);
     const QStringList entriesBefore = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                              QDir::NoDotAndDotDot);
 
@@ -253,7 +216,7 @@ void SettingsTest::whatStandsAtTheName()
         const QByteArray text = fileBytes(file);
         QVERIFY2(text.contains("comm_timeout=50") && text.contains("plain=7"), text.constData());
         if (kind == QLatin1String("link to regular")) {
-            QCOMPARE(standingAt(name), before);
+            QVERIFY(FileNode::at(name) == before);
             QVERIFY(text.contains("old=1"));
         }
         QVERIFY2(reported.isEmpty(), qPrintable(reported.join(QLatin1Char('\n'))));
@@ -261,8 +224,8 @@ void SettingsTest::whatStandsAtTheName()
     }
     // Nothing was opened, made or replaced: the name and what a link names
     // are as they were, and no lock or temporary file lies beside them.
-    QCOMPARE(standingAt(name), before);
-    QCOMPARE(standingAt(target), targetBefore);
+    QVERIFY(FileNode::at(name) == before);
+    QVERIFY(FileNode::at(target) == targetBefore);
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              entriesBefore);
     if (kind == QLatin1String("directory"))
@@ -340,7 +303,7 @@ void SettingsTest::storeFails()
     QVERIFY2(why.startsWith(QStringLiteral("%1 cannot be written").arg(name)), qPrintable(why));
     QCOMPARE(fileBytes(name), old);
     if (how == QLatin1String("fifo lock"))
-        QVERIFY(S_ISFIFO(standingAt(name + QStringLiteral(".paths.lock")).mode));
+        QVERIFY(S_ISFIFO(FileNode::at(name + QStringLiteral(".paths.lock")).mode));
     // Two reads would write a default: the first failure is said, and the
     // second read does not try again.
     QCOMPARE(reported.size(), 1);
