@@ -12,6 +12,10 @@ namespace {
 
 QString FileKind::kindName(mode_t mode)
 {
+    if (S_ISREG(mode))
+        return QStringLiteral("a regular file");
+    if (S_ISLNK(mode))
+        return QStringLiteral("a symbolic link");
     if (S_ISDIR(mode))
         return QStringLiteral("a directory");
     if (S_ISFIFO(mode))

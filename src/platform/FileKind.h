@@ -17,7 +17,7 @@ public:
     // "a symbolic link that names nothing", or why it cannot be examined.
     static Kind of(const QString& path, QString* what = nullptr);
 
-    // A file type of st_mode that is not a regular file, in the same words:
-    // "a FIFO", "a character device", "a directory" and so on.
+    // The file type of an st_mode in the same words: "a regular file", "a
+    // symbolic link", "a FIFO", "a character device", "a directory" and so on.
     static QString kindName(mode_t mode);
 };

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "controller/RequestGate.h"
+#include "platform/FileKind.h"
 #include "platform/RuntimeDirectory.h"
 #include "shell/Globals.h"
 #include "shell/Logs.h"
@@ -49,21 +50,6 @@ bool serverAnswers(const QString& path)
     return false;
 }
 
-QString kindOf(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return QStringLiteral("a regular file");
-    if (S_ISDIR(mode))
-        return QStringLiteral("a directory");
-    if (S_ISLNK(mode))
-        return QStringLiteral("a symbolic link");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("a device");
-    return QStringLiteral("a special file");
-}
-
 // Listening puts the new socket in place by renaming it over whatever bears
 // the name, so the path is made free first: nothing there is fine, and a
 // socket that no program answers (left by a program that ended without
@@ -81,7 +67,7 @@ bool clearSocketPath(const QString& path, QString* why)
         return false;
     }
     if (!S_ISSOCK(st.st_mode)) {
-        *why = QStringLiteral("%1 is %2, not a socket; it is left as it is").arg(path, kindOf(st.st_mode));
+        *why = QStringLiteral("%1 is %2, not a socket; it is left as it is").arg(path, FileKind::kindName(st.st_mode));
         return false;
     }
     QLocalSocket probe;
