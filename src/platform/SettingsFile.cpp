@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLockFile>
 #include <QMap>
@@ -19,6 +20,8 @@
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #ifndef KDR_UPDATER_PATH
 #define KDR_UPDATER_PATH "/opt/quorvex/updater/LabrigUpdater"
@@ -34,8 +37,10 @@ struct SettingsState
     QHash<QString, QMap<QString, QVariant>> memory;
     // Settings files whose implicit default write has failed once.
     QSet<QString> defaultWriteFailed;
-    std::function<void(const QString&)> reporter;
-    QStringList pending;
+    // Settings files whose lines left out have been said.
+    QSet<QString> linesLeftOutSaid;
+    SettingsFile::Reporter reporter;
+    QList<QPair<SettingsFile::Severity, QString>> pending;
     // Calls now running under the settings lock (GUI thread only).
     int lockDepth = 0;
 };
@@ -88,31 +93,125 @@ void waitPastTimeStamp(const QString& path)
     }
 }
 
+QString systemWords(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The scratch folders of a store lie beside the settings file, under a
+// hidden name that says whose they are: ".kdr3318.ini.scratch-XXXXXX".
+QString scratchPrefix(const QString& path)
+{
+    const QFileInfo name(path);
+    return name.absolutePath() + QStringLiteral("/.") + name.fileName() + QStringLiteral(".scratch-");
+}
+
+// What a store leaves in its scratch folder: the two copies, the lock files
+// the settings object takes for them, and the new files made beside them.
+bool isScratchFile(const QString& name)
+{
+    const QString bare = name.startsWith(QLatin1Char('.')) ? name.mid(1) : name;
+    return bare.startsWith(QLatin1String("settings.ini")) || bare.startsWith(QLatin1String("check.ini"));
+}
+
+// A store killed half-way leaves its scratch folder behind. Stores run under
+// the settings lock, so one found while the lock is held belongs to no store
+// now running: what a store puts there is removed, then the folder. Anything
+// else in it keeps the folder as it is.
+void removeLeftScratch(const QString& path)
+{
+    const QFileInfo prefix(scratchPrefix(path));
+    QDir folder(prefix.absolutePath());
+    const QStringList left = folder.entryList({prefix.fileName() + QLatin1Char('*')},
+                                              QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString& name : left) {
+        QDir scratch(folder.filePath(name));
+        const QStringList files = scratch.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+        for (const QString& file : files) {
+            if (isScratchFile(file))
+                scratch.remove(file);
+        }
+        folder.rmdir(name);
+    }
+}
+
+// Why a folder takes no more, in the system's words, where that can be told.
+QString folderTrouble(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    if (::access(name.constData(), W_OK) != 0)
+        return systemWords(errno);
+    struct statvfs vfs;
+    if (::statvfs(name.constData(), &vfs) == 0) {
+        if (vfs.f_flag & ST_RDONLY)
+            return systemWords(EROFS);
+        if (vfs.f_bavail == 0 || vfs.f_favail == 0)
+            return systemWords(ENOSPC);
+    }
+    return QString();
+}
+
+// Whether text holds a comment line: the settings object reads it, but never
+// writes it back.
+bool hasCommentLine(const QByteArray& text)
+{
+    for (const QByteArray& line : text.split('\n')) {
+        const QByteArray bare = line.trimmed();
+        if (bare.startsWith(';') || bare.startsWith('#'))
+            return true;
+    }
+    return false;
+}
+
+// Said once a run for each file: a hand-edited settings file loses what is no
+// setting in it, and its user should hear that before looking for it.
+void noteLinesLeftOut(const QString& path)
+{
+    if (state().linesLeftOutSaid.contains(path))
+        return;
+    state().linesLeftOutSaid.insert(path);
+    SettingsFile::report(QStringLiteral("Settings file %1: lines that are no settings (comments, or text that "
+                                        "cannot be read) are left out when it is stored")
+                             .arg(path),
+                         SettingsFile::Information);
+}
+
 // Writes the file with the values set and the keys removed, whole or not at
 // all. The settings object works on a private copy, never on the file itself:
 // on a full disk its save can leave a cut or empty file and report no error.
 // The copy it wrote is read back, and a second copy of that text read anew
 // must hold the same keys, ended by its line end, before the text replaces
-// the file (which then keeps the old text on any failure).
+// the file (which then keeps the old text on any failure). The copies lie in
+// a scratch folder beside the file, so a store needs no folder but the one
+// the lock already needs; the folder goes when the store ends. Runs under
+// the settings lock.
 bool writeSettings(const QString& path, const QList<SettingsFile::Entry>& values, const QStringList& removals,
                    QString* why)
 {
+    const QString folder = QFileInfo(path).absolutePath();
     auto fail = [&path, why](const QString& reason) {
         if (why)
             *why = QStringLiteral("%1 cannot be written: %2").arg(path, reason);
         return false;
+    };
+    // The scratch file's own name means nothing to the user: a failure there
+    // is the folder's, told in the system's words where they can be had.
+    auto copyFails = [&](const QString& reason) {
+        const QString trouble = folderTrouble(folder);
+        return fail(trouble.isEmpty() ? reason : QStringLiteral("%1 (in %2)").arg(trouble, folder));
     };
     QByteArray text;
     QString reason;
     const RegularFileReader::Result read = RegularFileReader::read(path, SettingsFile::MaxBytes, &text, &reason);
     if (read != RegularFileReader::Read && read != RegularFileReader::NotFound)
         return fail(reason);
-    const QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/kdrsettings-XXXXXX"));
+    removeLeftScratch(path);
+    const QTemporaryDir scratch(scratchPrefix(path) + QStringLiteral("XXXXXX"));
     if (!scratch.isValid())
-        return fail(QStringLiteral("no scratch folder in %1: %2").arg(QDir::tempPath(), scratch.errorString()));
+        return fail(QStringLiteral("no copy can be made in %1: %2").arg(folder, scratch.errorString()));
     const QString copy = scratch.filePath(QStringLiteral("settings.ini"));
     if (!text.isEmpty() && !WholeFileWriter::write(copy, text, &reason))
-        return fail(QStringLiteral("its copy %1: %2").arg(copy, reason));
+        return fail(QStringLiteral("no copy can be made in %1: %2").arg(folder, reason));
     QStringList keys;
     {
         QSettings settings(copy, QSettings::IniFormat);
@@ -121,19 +220,23 @@ bool writeSettings(const QString& path, const QList<SettingsFile::Entry>& values
         for (const QString& key : removals)
             settings.remove(key);
         settings.sync();
-        if (settings.status() != QSettings::NoError)
-            return fail(QStringLiteral("its copy %1 cannot be written").arg(copy));
+        // A format error speaks of the old text: the lines it could not read
+        // are dropped, and the copy holds every key it could.
+        if (settings.status() == QSettings::AccessError)
+            return copyFails(QStringLiteral("its new text could not be written"));
+        if (settings.status() == QSettings::FormatError || hasCommentLine(text))
+            noteLinesLeftOut(path);
         keys = settings.allKeys();
     }
     text.clear();
     const RegularFileReader::Result copied = RegularFileReader::read(copy, SettingsFile::MaxBytes, &text, &reason);
     if (copied != RegularFileReader::Read && !(copied == RegularFileReader::NotFound && keys.isEmpty()))
-        return fail(QStringLiteral("its copy %1: %2").arg(copy, reason));
+        return copyFails(QStringLiteral("its new text could not be read back: %1").arg(reason));
     const QString check = scratch.filePath(QStringLiteral("check.ini"));
     if (!WholeFileWriter::write(check, text, &reason))
-        return fail(QStringLiteral("its copy %1: %2").arg(check, reason));
+        return fail(QStringLiteral("its new text cannot be checked in %1: %2").arg(folder, reason));
     if (QSettings(check, QSettings::IniFormat).allKeys() != keys || (!text.isEmpty() && !text.endsWith('\n')))
-        return fail(QStringLiteral("its copy %1 was cut").arg(copy));
+        return copyFails(QStringLiteral("its new text was not written whole"));
     if (!WholeFileWriter::write(path, text, &reason))
         return fail(reason);
     return true;
@@ -301,25 +404,25 @@ bool SettingsFile::writesDefaults()
     return !state().defaultWriteFailed.contains(settingsFilePath());
 }
 
-void SettingsFile::setReporter(const std::function<void(const QString&)>& reporter)
+void SettingsFile::setReporter(const Reporter& reporter)
 {
     SettingsState& s = state();
     s.reporter = reporter;
     if (!s.reporter)
         return;
-    const QStringList pending = s.pending;
+    const auto pending = s.pending;
     s.pending.clear();
-    for (const QString& text : pending)
-        s.reporter(text);
+    for (const auto& said : pending)
+        s.reporter(said.first, said.second);
 }
 
-void SettingsFile::report(const QString& text)
+void SettingsFile::report(const QString& text, Severity severity)
 {
     SettingsState& s = state();
     if (s.reporter)
-        s.reporter(text);
+        s.reporter(severity, text);
     else
-        s.pending.append(text);
+        s.pending.append({severity, text});
 }
 
 // ------------------------------------------------------------- the operations

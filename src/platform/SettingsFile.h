@@ -70,8 +70,13 @@ public:
     // then writes no more of them.
     static bool writesDefaults();
 
-    // Where the complaints go: the shell's log window. Complaints made before
-    // one is set are kept and handed over, in order, when it is.
-    static void setReporter(const std::function<void(const QString&)>& reporter);
-    static void report(const QString& text);
+    // What the settings have to say: an error is a setting not stored or a
+    // file not used; information tells of something the user should know.
+    enum Severity { Error, Information };
+    using Reporter = std::function<void(Severity, const QString&)>;
+
+    // Where the reports go: the shell's log window. Reports made before one
+    // is set are kept and handed over, in order, when it is.
+    static void setReporter(const Reporter& reporter);
+    static void report(const QString& text, Severity severity = Error);
 };

@@ -255,7 +255,14 @@ bool MainApp::init()
     });
     // What the settings have to say reaches the log window from now on; what
     // they said before it could show them (its own set-up reads them) comes now.
-    SettingsFile::setReporter([this](const QString& text) { logFileError(text); });
+    SettingsFile::setReporter([this](SettingsFile::Severity severity, const QString& text) {
+        if (severity == SettingsFile::Error) {
+            logFileError(text);
+            return;
+        }
+        qInfo().noquote() << text;
+        emit signal_log(LogInformation, text.toHtmlEscaped());
+    });
 
     qDebug().noquote() << "Using Controller QxMcu ";
     m_controlBoard = new ControlBoard();

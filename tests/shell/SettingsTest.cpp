@@ -1,6 +1,7 @@
 #include "CoreTestSupport.h"
 #include "shell/Globals.h"
 #include "platform/SettingsFile.h"
+#include "support/FailingSync.h"
 #include "support/FileFaults.h"
 #include "support/FileNode.h"
 
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -64,6 +67,15 @@ class SettingsTest : public QObject
     QString oldCwd;
     QString workDir;
     QStringList reported;
+    QStringList notes;
+
+    // Errors and information, each in its own list.
+    void installReporter()
+    {
+        SettingsFile::setReporter([this](SettingsFile::Severity severity, const QString& text) {
+            (severity == SettingsFile::Error ? reported : notes) << text;
+        });
+    }
 
     // A working directory of its own for a case: every case has its own
     // settings file name, which the run then keeps as the case left it.
@@ -84,12 +96,13 @@ private slots:
         QDir(dir.path()).mkdir(QStringLiteral("Work Dir"));
         workDir = dir.path() + QStringLiteral("/Work Dir");
         chipName = QStringLiteral("KDR3318");
-        SettingsFile::setReporter([this](const QString& text) { reported << text; });
+        installReporter();
     }
     void init()
     {
         QVERIFY(QDir::setCurrent(workDir));
         reported.clear();
+        notes.clear();
     }
     void cleanupTestCase()
     {
@@ -131,6 +144,11 @@ private slots:
     void whatStandsAtTheName();
     void storeFails_data();
     void storeFails();
+    void handEditedFileIsStored_data();
+    void handEditedFileIsStored();
+    void storeNeedsNoTemporaryFolder_data();
+    void storeNeedsNoTemporaryFolder();
+    void scratchLeftByAKilledStoreIsRemoved();
     void complaintsWaitForTheReporter();
     void lockIsHeldOnceWithinTheProcess();
     void writesNeverShareATimeStamp();
@@ -243,7 +261,7 @@ void SettingsTest::storeFails_data()
     QTest::newRow("full file system") << "small fs";
     // Qt's own save of the text into a full folder leaves an empty file and
     // says nothing: the settings file must not be made from it.
-    QTest::newRow("full temporary folder, no file yet") << "small tmp";
+    QTest::newRow("full file system, no file yet") << "small fs new";
     // A lock file standing at the lock's name is read to see who holds it.
     QTest::newRow("FIFO at the lock name") << "fifo lock";
 }
@@ -257,22 +275,18 @@ void SettingsTest::storeFails()
         QSKIP("root writes over every file");
     if (how.startsWith(QLatin1String("small")) && !(g_smallFs && g_smallFs->mounted()))
         QSKIP("no small file system could be mounted (root only)");
-    const QString folder = enterFreshFolder(how == QLatin1String("small fs") ? g_smallFs->path() : QString());
+    const QString folder = enterFreshFolder(how.startsWith(QLatin1String("small fs")) ? g_smallFs->path() : QString());
     QVERIFY(!folder.isEmpty());
     const QString name = settingsFilePath();
-    const QByteArray old = how == QLatin1String("small tmp") ? QByteArray("<missing>") : QByteArray("[G]\nold=1\n");
-    if (how != QLatin1String("small tmp"))
+    const bool fresh = how == QLatin1String("small fs new");
+    const QByteArray old = fresh ? QByteArray("<missing>") : QByteArray("[G]\nold=1\n");
+    if (!fresh)
         QVERIFY(writeBytes(name, old));
-    std::unique_ptr<TemporaryFolderAt> scratchAt;
     QStringList fifos;
     if (how == QLatin1String("read-only")) {
         QVERIFY(QFile::setPermissions(name, QFileDevice::ReadOwner));
-    } else if (how == QLatin1String("small fs")) {
+    } else if (how.startsWith(QLatin1String("small fs"))) {
         // Room for the lock file (a page), none for the new text.
-        QVERIFY(g_smallFs->fill(4096));
-    } else if (how == QLatin1String("small tmp")) {
-        scratchAt = std::make_unique<TemporaryFolderAt>(g_smallFs->path());
-        // Room for the settings object's lock file (a page), none for the text.
         QVERIFY(g_smallFs->fill(4096));
     } else {
         const QString lock = name + QStringLiteral(".paths.lock");
@@ -294,14 +308,18 @@ void SettingsTest::storeFails()
         // Reads go on, with their defaults.
         QCOMPARE(generalSetting(QStringLiteral("python_path")).toString(), QStringLiteral("/usr/bin/python3"));
         QCOMPARE(generalSetting(QStringLiteral("comm_timeout")).toInt(), 50);
-        if (how != QLatin1String("small tmp"))
+        if (!fresh)
             QCOMPARE(SettingsFile::value(QStringLiteral("G/old")).toInt(), 1);
         unblocked = watch.hadToUnblock();
     }
     QVERIFY2(!unblocked, "a write waited on the FIFO");
     QVERIFY(!stored);
     QVERIFY2(why.startsWith(QStringLiteral("%1 cannot be written").arg(name)), qPrintable(why));
+    // The scratch copies mean nothing to the user, and none is left behind.
+    QVERIFY2(!why.contains(QLatin1String(".scratch-")), qPrintable(why));
     QCOMPARE(fileBytes(name), old);
+    for (const QString& entry : folderEntries(folder))
+        QVERIFY2(!entry.contains(QLatin1String(".scratch-")), qPrintable(entry));
     if (how == QLatin1String("fifo lock"))
         QVERIFY(S_ISFIFO(FileNode::at(name + QStringLiteral(".paths.lock")).mode));
     // Two reads would write a default: the first failure is said, and the
@@ -312,14 +330,150 @@ void SettingsTest::storeFails()
              qPrintable(reported.first()));
 }
 
+void SettingsTest::handEditedFileIsStored_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("linesLeftOut");
+    QTest::newRow("'#' comment") << QByteArray("[%General]\n# my paths\n_Path0=/a\n[G]\nk=1\n") << true;
+    QTest::newRow("';' comment") << QByteArray("; mine\n[%General]\npython_path=/opt/py\n") << true;
+    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[%General]\npython_path=/opt/py\n") << true;
+    QTest::newRow("line without '='") << QByteArray("[%General]\npython_path=/opt/py\nstray words\n[G]\nk=1\n")
+                                      << true;
+    QTest::newRow("section header without ']'") << QByteArray("[%General]\n_Path0=/a\n[G\nk=1\n") << true;
+    // Read whole: only the line ends change, and nothing is said.
+    QTest::newRow("CR LF line ends") << QByteArray("[%General]\r\npython_path=/opt/py\r\n_Path0=/a\r\n") << false;
+    QTest::newRow("only a byte-order mark") << QByteArray("\xef\xbb\xbf") << true;
+}
+
+void SettingsTest::handEditedFileIsStored()
+{
+    // A file edited by hand is still stored: every key the reader takes is
+    // kept, the new value is added, and what is no setting is left out, which
+    // is said once, as information.
+    QFETCH(QByteArray, text);
+    QFETCH(bool, linesLeftOut);
+    const QString folder = enterFreshFolder();
+    QVERIFY(!folder.isEmpty());
+    QVERIFY(writeBytes(settingsFilePath(), text));
+    // What the reader takes of the text, read from a copy of the test's own.
+    QMap<QString, QVariant> taken;
+    {
+        const QString copy = dir.filePath(QStringLiteral("taken.ini"));
+        QVERIFY(writeBytes(copy, text));
+        const QSettings reader(copy, QSettings::IniFormat);
+        for (const QString& key : reader.allKeys())
+            taken.insert(key, reader.value(key));
+        QFile::remove(copy);
+    }
+    QVERIFY(setSetting(QStringLiteral("General"), QStringLiteral("updater_path"), QStringLiteral("/u")));
+    QVERIFY(setSetting(QStringLiteral("General"), QStringLiteral("_Path5"), QStringLiteral("/b")));
+
+    const QSettings stored(settingsFilePath(), QSettings::IniFormat);
+    QCOMPARE(stored.value(QStringLiteral("General/updater_path")).toString(), QStringLiteral("/u"));
+    QCOMPARE(stored.value(QStringLiteral("General/_Path5")).toString(), QStringLiteral("/b"));
+    for (auto it = taken.constBegin(); it != taken.constEnd(); ++it)
+        QCOMPARE(stored.value(it.key()), it.value());
+    QVERIFY2(reported.isEmpty(), qPrintable(reported.join(QLatin1Char('\n'))));
+    const QStringList said{QStringLiteral("Settings file %1: lines that are no settings (comments, or text that "
+                                          "cannot be read) are left out when it is stored")
+                               .arg(settingsFilePath())};
+    QCOMPARE(notes, linesLeftOut ? said : QStringList());
+    for (const QString& entry : folderEntries(folder))
+        QVERIFY2(!entry.contains(QLatin1String(".scratch-")), qPrintable(entry));
+}
+
+void SettingsTest::storeNeedsNoTemporaryFolder_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("full: its syncs fail") << "sync fails";
+    QTest::newRow("full file system") << "small fs";
+    QTest::newRow("read-only") << "read-only";
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("a file in its place") << "file";
+}
+
+void SettingsTest::storeNeedsNoTemporaryFolder()
+{
+    // The settings file's own folder is all a store needs: whatever the
+    // temporary folder is, the settings are stored and nothing is made there.
+    QFETCH(QString, how);
+    const bool small = how == QLatin1String("small fs") || (how == QLatin1String("read-only") && ::geteuid() == 0);
+    if (small && !(g_smallFs && g_smallFs->mounted()))
+        QSKIP("no small file system could be mounted (root only)");
+    QTemporaryDir own;
+    QVERIFY(own.isValid());
+    QString temporary = small ? g_smallFs->path() : own.filePath(QStringLiteral("tmp"));
+    std::unique_ptr<FailingSync> failing;
+    const auto restore = qScopeGuard([&] {
+        if (small) {
+            g_smallFs->setReadOnly(false);
+            g_smallFs->empty();
+        }
+        QFile::setPermissions(temporary, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    if (how == QLatin1String("file")) {
+        QVERIFY(writeBytes(temporary, "not a folder\n"));
+    } else if (how != QLatin1String("missing") && !small) {
+        QVERIFY(QDir().mkpath(temporary));
+        if (how == QLatin1String("sync fails"))
+            failing = std::make_unique<FailingSync>(temporary, "ENOSPC");
+        else
+            QVERIFY(QFile::setPermissions(temporary, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    } else if (how == QLatin1String("small fs")) {
+        QVERIFY(g_smallFs->fill(0));
+    } else if (small) {
+        QVERIFY(g_smallFs->setReadOnly(true));
+    }
+    const FileNode before = FileNode::at(temporary);
+    const QStringList entriesBefore = folderEntries(temporary);
+    QVERIFY(!enterFreshFolder().isEmpty());
+    QVERIFY(writeBytes(settingsFilePath(), "[%General]\n_Path0=/a\n"));
+    {
+        const TemporaryFolderAt at(temporary);
+        QString why;
+        QVERIFY2(setSetting(QStringLiteral("General"), QStringLiteral("_Path1"), QStringLiteral("/b"), &why),
+                 qPrintable(why));
+        QCOMPARE(generalSetting(QStringLiteral("comm_timeout")).toInt(), 50);
+    }
+    failing.reset();
+    const QSettings stored(settingsFilePath(), QSettings::IniFormat);
+    QCOMPARE(stored.value(QStringLiteral("General/_Path0")).toString(), QStringLiteral("/a"));
+    QCOMPARE(stored.value(QStringLiteral("General/_Path1")).toString(), QStringLiteral("/b"));
+    QCOMPARE(stored.value(QStringLiteral("General/comm_timeout")).toInt(), 50);
+    QVERIFY2(reported.isEmpty(), qPrintable(reported.join(QLatin1Char('\n'))));
+    QVERIFY(FileNode::at(temporary) == before);
+    QCOMPARE(folderEntries(temporary), entriesBefore);
+}
+
+void SettingsTest::scratchLeftByAKilledStoreIsRemoved()
+{
+    // A store killed half-way leaves its scratch folder beside the settings
+    // file: the next store removes it, unless something not its own lies in
+    // it. Folders of another name are never touched.
+    const QString folder = enterFreshFolder();
+    QVERIFY(!folder.isEmpty());
+    const QString prefix = folder + QStringLiteral("/.kdr3318.ini.scratch-");
+    QVERIFY(QDir().mkpath(prefix + QStringLiteral("left1")));
+    QVERIFY(writeBytes(prefix + QStringLiteral("left1/settings.ini"), "[G]\nk=1\n"));
+    QVERIFY(writeBytes(prefix + QStringLiteral("left1/settings.ini.lock"), "123\n"));
+    QVERIFY(writeBytes(prefix + QStringLiteral("left1/.check.ini.Ab12Cd"), "[G]\n"));
+    QVERIFY(QDir().mkpath(prefix + QStringLiteral("left2")));
+    QVERIFY(writeBytes(prefix + QStringLiteral("left2/notes.txt"), "mine\n"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/.kdr3317b.ini.scratch-other")));
+    QVERIFY(setSetting(QStringLiteral("G"), QStringLiteral("k"), 2));
+    QCOMPARE(folderEntries(folder),
+             (QStringList{QStringLiteral(".kdr3317b.ini.scratch-other"), QStringLiteral(".kdr3318.ini.scratch-left2"),
+                          QStringLiteral("kdr3318.ini")}));
+    QCOMPARE(folderEntries(prefix + QStringLiteral("left2")), QStringList{QStringLiteral("notes.txt")});
+    QCOMPARE(SettingsFile::value(QStringLiteral("G/k")).toInt(), 2);
+}
+
 void SettingsTest::complaintsWaitForTheReporter()
 {
     // Said before anyone can show it (the log window comes later at start):
     // kept, and handed over once a reporter is there.
     SettingsFile::setReporter(nullptr);
-    const auto reinstall = qScopeGuard([this] {
-        SettingsFile::setReporter([this](const QString& text) { reported << text; });
-    });
+    const auto reinstall = qScopeGuard([this] { installReporter(); });
     QVERIFY(!enterFreshFolder().isEmpty());
     QCOMPARE(::mkfifo(QFile::encodeName(settingsFilePath()).constData(), 0600), 0);
     {
@@ -329,11 +483,11 @@ void SettingsTest::complaintsWaitForTheReporter()
     }
     QVERIFY(reported.isEmpty());
     QStringList late;
-    SettingsFile::setReporter([&late](const QString& text) { late << text; });
+    SettingsFile::setReporter([&late](SettingsFile::Severity, const QString& text) { late << text; });
     QCOMPARE(late.size(), 1);
     QVERIFY(late.first().startsWith(QStringLiteral("Settings file %1 is not used: ").arg(settingsFilePath())));
     // Handed over once, not again.
-    SettingsFile::setReporter([&late](const QString& text) { late << text; });
+    SettingsFile::setReporter([&late](SettingsFile::Severity, const QString& text) { late << text; });
     QCOMPARE(late.size(), 1);
 }
 
@@ -369,9 +523,6 @@ void SettingsTest::writesNeverShareATimeStamp()
     // and temporary folder lives): there they follow each other closest.
     const bool inMemory = g_smallFs && g_smallFs->mounted();
     QVERIFY(!enterFreshFolder(inMemory ? g_smallFs->path() : QString()).isEmpty());
-    std::unique_ptr<TemporaryFolderAt> scratchAt;
-    if (inMemory)
-        scratchAt = std::make_unique<TemporaryFolderAt>(g_smallFs->path());
     QVERIFY(setSetting(QStringLiteral("G"), QStringLiteral("k"), QStringLiteral("aaaa")));
     for (int i = 0; i < 20; ++i) {
         const qint64 before = stampMs(settingsFilePath());

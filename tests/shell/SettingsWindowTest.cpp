@@ -77,7 +77,7 @@ void SettingsWindowTest::initTestCase()
     previousDir = QDir::currentPath();
     previousName = chipName;
     QVERIFY(QDir::setCurrent(dir.path()));
-    SettingsFile::setReporter([this](const QString& text) { reported << text; });
+    SettingsFile::setReporter([this](SettingsFile::Severity, const QString& text) { reported << text; });
 }
 
 void SettingsWindowTest::cleanupTestCase()

@@ -73,6 +73,7 @@ class SmallFileSystem
 {
 public:
     explicit SmallFileSystem(int kib = 64)
+        : m_kib(kib)
     {
         QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/kdrsmallfs-XXXXXX";
         if (!::mkdtemp(pattern.data()))
@@ -112,9 +113,17 @@ public:
         return QFile::resize(fillerPath(), qMax<qint64>(0, size - leave));
     }
     void empty() { QFile::remove(fillerPath()); }
+    // Mounted again read-only, or writable again: a read-only folder even for root.
+    bool setReadOnly(bool readOnly)
+    {
+        const QByteArray options = "size=" + QByteArray::number(m_kib) + "k";
+        return m_mounted && ::mount("none", QFile::encodeName(m_path).constData(), "tmpfs",
+                                    MS_REMOUNT | (readOnly ? MS_RDONLY : 0), options.constData()) == 0;
+    }
 
 private:
     QString fillerPath() const { return m_path + QStringLiteral("/filler"); }
+    int m_kib;
     QString m_path;
     bool m_mounted = false;
 };
