@@ -7,6 +7,10 @@
 // save runs too. It says "ready" once it could start, waits for a file "go" in
 // the working directory, then adds prefix0, prefix1, ... one after the other.
 // It ends with 0 when every save wrote its file.
+// "hold" takes the settings lock, finds the first free index N and says
+// "locked N"; once "go" is there it keeps the lock a second longer, as a
+// program in the middle of its work, stores the prefix itself under N and
+// lets the lock go. It ends with 0 when that was stored.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -23,6 +27,7 @@
 
 #include "CoreTestSupport.h"
 #include "platform/ProgramGlobals.h"
+#include "platform/SettingsFile.h"
 #include "shell/DialogCheckBoxes.h"
 #include "shell/MainApp.h"
 #include "shell/MainWindow.h"
@@ -93,6 +98,31 @@ int main(int argc, char** argv)
     const bool save = args.value(3) == QLatin1String("save");
     MainApp* core = MainApp::instance();
     mainApp = core;
+    auto waitForGo = [] {
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFile::exists(QStringLiteral("go"))) {
+            if (clock.elapsed() > 30000)
+                return false;
+            QThread::usleep(200);
+        }
+        return true;
+    };
+    if (args.value(3) == QLatin1String("hold")) {
+        bool stored = false;
+        const bool locked = underSettingsLock([&] {
+            const int index = int(core->configPaths().size()) - 1;
+            std::printf("locked %d\n", index);
+            std::fflush(stdout);
+            if (!waitForGo())
+                return;
+            QThread::msleep(1000);
+            stored = setSetting(QStringLiteral("General"), QStringLiteral("_Path%1").arg(index), prefix);
+        });
+        QDir(runtime).removeRecursively();
+        QDir(ports).removeRecursively();
+        return locked && stored ? 0 : 8;
+    }
     StandInApplet* spi = nullptr;
     StandInApplet* board = nullptr;
     if (save) {
@@ -103,13 +133,8 @@ int main(int argc, char** argv)
     }
     std::printf("ready\n");
     std::fflush(stdout);
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFile::exists(QStringLiteral("go"))) {
-        if (clock.elapsed() > 30000)
-            return 3;
-        QThread::usleep(200);
-    }
+    if (!waitForGo())
+        return 3;
     int rc = 0;
     for (int i = 0; i < count; ++i) {
         const QString folder = prefix + QString::number(i);

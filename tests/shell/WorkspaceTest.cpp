@@ -162,6 +162,7 @@ private slots:
     void autoloadPassesOverSpecialFiles();
     void twoProgramsAddDirectoriesAtOnce_data();
     void twoProgramsAddDirectoriesAtOnce();
+    void addWaitsForTheLockHolder();
     void lockLeftByDeadProgramTakenOver();
     void settingsFileNotUsedIsSaid();
     void configPathNotStoredIsSaid_data();
@@ -767,6 +768,46 @@ void WorkspaceTest::twoProgramsAddDirectoriesAtOnce()
     stored.sort();
     expected.sort();
     QCOMPARE(stored, expected);
+}
+
+void WorkspaceTest::addWaitsForTheLockHolder()
+{
+    // Another program holds the settings lock and, while it holds it, stores
+    // its directory under the first free index. An add started meanwhile
+    // waits for the lock and then takes the next index: without the wait it
+    // would read the list first and later write over the other's entry.
+    const QString before = g_dir + QStringLiteral("/before-the-holder");
+    const QString held = g_dir + QStringLiteral("/held");
+    const QString waited = g_dir + QStringLiteral("/waited-for-the-lock");
+    m_core->addConfigPath(before);
+    QFile::remove(g_dir + QStringLiteral("/go"));
+    QProcess holder;
+    holder.setWorkingDirectory(g_dir);
+    holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const auto end = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished(5000);
+        QFile::remove(g_dir + QStringLiteral("/go"));
+    });
+    holder.start(QStringLiteral(KDR_CONFIGPATHS_HELPER), {held, QStringLiteral("1"), QStringLiteral("hold")});
+    QVERIFY(holder.waitForStarted(10000));
+    QElapsedTimer clock;
+    clock.start();
+    while (!holder.canReadLine() && clock.elapsed() < 60000 && holder.state() == QProcess::Running)
+        holder.waitForReadyRead(200);
+    QCOMPARE(holder.readLine(), QByteArray("locked 1\n"));
+    QVERIFY(writeBytes(g_dir + QStringLiteral("/go"), QByteArray()));
+    clock.restart();
+    m_core->addConfigPath(waited);
+    const qint64 took = clock.elapsed();
+    QVERIFY(holder.waitForFinished(30000));
+    QCOMPARE(holder.exitCode(), 0);
+    QCOMPARE(storedPath(0).toString(), before);
+    QCOMPARE(storedPath(1).toString(), held);
+    QCOMPARE(storedPath(2).toString(), waited);
+    QCOMPARE(m_core->configPaths(), (QStringList{g_dir, before, held, waited}));
+    // The holder kept the lock for a second after "go".
+    QVERIFY2(took >= 900, QByteArray::number(took).constData());
 }
 
 void WorkspaceTest::lockLeftByDeadProgramTakenOver()
