@@ -97,6 +97,17 @@ QStringList errorLines(const QSignalSpy& spy)
     return lines;
 }
 
+// The information lines the core sent to the log window while the spy listened.
+QStringList informationLines(const QSignalSpy& spy)
+{
+    QStringList lines;
+    for (const QList<QVariant>& call : spy) {
+        if (call.at(0).toInt() == LogInformation)
+            lines.append(call.at(1).toString());
+    }
+    return lines;
+}
+
 // A request to the program's own pipe, answered while this thread waits.
 QByteArray askPipe(const QByteArray& request)
 {
@@ -152,6 +163,8 @@ private slots:
     void saveWithNoWindowShown();
     void saveActiveWindowFirstAndTicked();
     void saveIntoOtherDirectoryAddsItOnce();
+    void saveStoresItsFolderWhateverTheSettingsText_data();
+    void saveStoresItsFolderWhateverTheSettingsText();
     void saveCancelled();
     void saveFails_data();
     void saveFails();
@@ -478,6 +491,94 @@ void WorkspaceTest::saveIntoOtherDirectoryAddsItOnce()
     QCOMPARE(storedPath(0).toString(), other);
     QVERIFY(!storedPath(1).isValid() || storedPath(1).toString().isEmpty());
     QCOMPARE(m_core->configPaths(), (QStringList{QDir::currentPath(), other}));
+}
+
+void WorkspaceTest::saveStoresItsFolderWhateverTheSettingsText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("temporary");   // what stands where $TMPDIR points
+    QTest::addColumn<bool>("linesLeftOut");
+    const QByteArray plain("[%General]\npython_path=/opt/py\n_Path0=/kept\n");
+    QTest::newRow("'#' comment") << QByteArray("[%General]\n# my folders\n_Path0=/kept\n[Mine]\nk=1\n") << "folder"
+                                 << true;
+    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[%General]\npython_path=/opt/py\n_Path0=/kept\n")
+                                     << "folder" << true;
+    QTest::newRow("line without '='") << QByteArray("[%General]\n_Path0=/kept\nmy folders\n") << "folder" << true;
+    QTest::newRow("section header without ']'") << QByteArray("[%General]\n_Path0=/kept\n[Mine\nk=1\n") << "folder"
+                                                << true;
+    QTest::newRow("';' comment") << QByteArray("; my folders\n[%General]\n_Path0=/kept\n") << "folder" << true;
+    QTest::newRow("CR LF line ends") << QByteArray("[%General]\r\npython_path=/opt/py\r\n_Path0=/kept\r\n")
+                                     << "folder" << false;
+    QTest::newRow("only a byte-order mark") << QByteArray("\xef\xbb\xbf") << "folder" << true;
+    QTest::newRow("temporary folder full") << plain << "sync fails" << false;
+    QTest::newRow("temporary folder missing") << plain << "missing" << false;
+    QTest::newRow("a file where the temporary folder should be") << plain << "file" << false;
+}
+
+void WorkspaceTest::saveStoresItsFolderWhateverTheSettingsText()
+{
+    // Config, Save config into a new folder stores the folder whatever the
+    // settings file holds and wherever the temporary folder points: every
+    // key the reader takes stays, what is no setting is left out and said
+    // once as information, no red line comes, and nothing is made in the
+    // temporary folder.
+    QFETCH(QByteArray, text);
+    QFETCH(QString, temporary);
+    QFETCH(bool, linesLeftOut);
+    const QString work = g_dir + QStringLiteral("/settings-text-") + QString::number(qHash(QTest::currentDataTag()));
+    QVERIFY(enterFolderKeepingLog(work));
+    const auto back = qScopeGuard([] { QDir::setCurrent(g_dir); });
+    const QString ini = settingsFilePath();
+    QVERIFY(writeBytes(ini, text));
+    QMap<QString, QVariant> taken;
+    {
+        const QString copy = work + QStringLiteral("/taken.ini");
+        QVERIFY(writeBytes(copy, text));
+        const QSettings reader(copy, QSettings::IniFormat);
+        for (const QString& key : reader.allKeys())
+            taken.insert(key, reader.value(key));
+        QFile::remove(copy);
+    }
+    const QString tmp = work + QStringLiteral("/tmp");
+    if (temporary == QLatin1String("file"))
+        QVERIFY(writeBytes(tmp, "not a folder\n"));
+    else if (temporary != QLatin1String("missing"))
+        QVERIFY(QDir().mkpath(tmp));
+    const QStringList tmpBefore = QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QString target = work + QStringLiteral("/saved");
+    QVERIFY(QDir().mkpath(target));
+    const QString path = target + QStringLiteral("/w.labrig");
+
+    answerSave({QStringLiteral("Board")}, path);
+    QSignalSpy lines(m_core, &MainApp::signal_log);
+    {
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        const auto restoreTmp = qScopeGuard([&oldTmp] { qputenv("TMPDIR", oldTmp); });
+        qputenv("TMPDIR", QFile::encodeName(tmp));
+        std::unique_ptr<FailingSync> failing;
+        if (temporary == QLatin1String("sync fails"))
+            failing = std::make_unique<FailingSync>(tmp, "ENOSPC");
+        m_core->mainWindow()->slot_SaveConfig();
+    }
+    QVERIFY(QFile::exists(path));
+    QVERIFY2(errorLines(lines).isEmpty(), qPrintable(errorLines(lines).join(QLatin1Char('\n'))));
+    const QStringList stored = storedPaths();
+    QVERIFY2(stored.contains(target), qPrintable(stored.join(QLatin1Char(' '))));
+    const QSettings now(ini, QSettings::IniFormat);
+    for (auto it = taken.constBegin(); it != taken.constEnd(); ++it)
+        QCOMPARE(now.value(it.key()), it.value());
+    // Read again as at the next start: the folder is listed.
+    QVERIFY(m_core->configPaths().contains(target));
+    const QString note = QStringLiteral("Settings file %1: lines that are no settings (comments, or text that "
+                                        "cannot be read) are left out when it is stored")
+                             .arg(ini);
+    QCOMPARE(informationLines(lines), linesLeftOut ? QStringList{note.toHtmlEscaped()} : QStringList());
+    QCOMPARE(QString::fromLocal8Bit(fileBytes(logFilePath())).count(note), linesLeftOut ? 1 : 0);
+    QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), tmpBefore);
+    if (temporary == QLatin1String("file"))
+        QCOMPARE(fileBytes(tmp), QByteArray("not a folder\n"));
+    if (temporary == QLatin1String("missing"))
+        QVERIFY(!QFileInfo::exists(tmp));
 }
 
 void WorkspaceTest::saveCancelled()
