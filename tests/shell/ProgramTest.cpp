@@ -57,13 +57,15 @@ private slots:
     void autoloadPassesOverSpecialFiles();
     void settingsFileNotRegular_data();
     void settingsFileNotRegular();
+    void handEditedSettingsWithoutTemporaryFolder();
 
 private:
-    // Starts the program without waiting for it.
-    bool launchProgram(bool withRuntimeDir = true);
+    // Starts the program without waiting for it; `temporary` (when given) is
+    // where its $TMPDIR points.
+    bool launchProgram(bool withRuntimeDir = true, const QString& temporary = QString());
     // Starts the program; the socket lies in the runtime directory, or in the
     // temporary one when the environment names no runtime directory.
-    bool startProgram(bool withRuntimeDir = true);
+    bool startProgram(bool withRuntimeDir = true, const QString& temporary = QString());
     QByteArray logText() const;
     QTemporaryDir m_dir;
     QString m_socket;
@@ -92,12 +94,12 @@ void ProgramTest::cleanup()
     m_program.reset();
 }
 
-bool ProgramTest::launchProgram(bool withRuntimeDir)
+bool ProgramTest::launchProgram(bool withRuntimeDir, const QString& temporary)
 {
     m_program = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TMPDIR"), m_dir.path() + QStringLiteral("/tmp"));
+    env.insert(QStringLiteral("TMPDIR"), temporary.isEmpty() ? m_dir.path() + QStringLiteral("/tmp") : temporary);
     if (withRuntimeDir) {
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path() + QStringLiteral("/run"));
         m_socket = m_dir.path() + QStringLiteral("/run/KDR3318");
@@ -113,9 +115,9 @@ bool ProgramTest::launchProgram(bool withRuntimeDir)
     return m_program->waitForStarted(10000);
 }
 
-bool ProgramTest::startProgram(bool withRuntimeDir)
+bool ProgramTest::startProgram(bool withRuntimeDir, const QString& temporary)
 {
-    if (!launchProgram(withRuntimeDir))
+    if (!launchProgram(withRuntimeDir, temporary))
         return false;
     // Ready once the command socket answers.
     QElapsedTimer clock;
@@ -479,6 +481,36 @@ void ProgramTest::settingsFileNotRegular()
     const QString said = QStringLiteral("]: Settings file %1 is not used: it is %2; the settings of this run are kept in memory\n")
                              .arg(ini, reason);
     const QString trace = QString::fromLocal8Bit(logText());
+    QVERIFY2(trace.count(said) == 1, qPrintable(trace.right(2000)));
+}
+
+void ProgramTest::handEditedSettingsWithoutTemporaryFolder()
+{
+    // A settings file edited by hand, and $TMPDIR naming a folder that is
+    // not there: the list read at start stores its end mark all the same,
+    // keeping every setting, and the log file says once what was left out.
+    const QString ini = m_dir.path() + QStringLiteral("/kdr3318.ini");
+    const auto removeIt = qScopeGuard([&ini] { QFile::remove(ini); });
+    QVERIFY(writeBytes(ini, "\xef\xbb\xbf# my settings\n[%General]\npython_path=/opt/py\n_Path0=/kept\nstray\n"));
+    const QString missing = m_dir.path() + QStringLiteral("/no-such-tmp");
+    QFile::remove(m_dir.path() + QStringLiteral("/log/") + QDate::currentDate().toString(QStringLiteral("ddMMyyyy"))
+                  + QStringLiteral(".log"));
+
+    QVERIFY(startProgram(true, missing));
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.shutdown\n"), QByteArray("i1"));
+    QVERIFY(m_program->waitForFinished(20000));
+    QCOMPARE(m_program->exitCode(), 0);
+
+    const QSettings stored(ini, QSettings::IniFormat);
+    QCOMPARE(stored.value(QStringLiteral("General/python_path")).toString(), QStringLiteral("/opt/py"));
+    QCOMPARE(stored.value(QStringLiteral("General/_Path0")).toString(), QStringLiteral("/kept"));
+    QVERIFY(stored.contains(QStringLiteral("General/_Path1")));
+    QVERIFY(!QFileInfo::exists(missing));
+    const QString trace = QString::fromLocal8Bit(logText());
+    QVERIFY2(!trace.contains(QLatin1String("not stored")), qPrintable(trace.right(2000)));
+    const QString said = QStringLiteral("]: Settings file %1: lines that are no settings (comments, or text that "
+                                        "cannot be read) are left out when it is stored\n")
+                             .arg(ini);
     QVERIFY2(trace.count(said) == 1, qPrintable(trace.right(2000)));
 }
 
