@@ -86,26 +86,20 @@ QString logWindowText()
     return logsApplet->logText()->toPlainText();
 }
 
-// The error lines the core sent to the log window while the spy listened.
-QStringList errorLines(const QSignalSpy& spy)
+// The lines of one level the core sent to the log window while the spy listened.
+QStringList linesAt(const QSignalSpy& spy, int level)
 {
     QStringList lines;
     for (const QList<QVariant>& call : spy) {
-        if (call.at(0).toInt() == LogError)
+        if (call.at(0).toInt() == level)
             lines.append(call.at(1).toString());
     }
     return lines;
 }
 
-// The information lines the core sent to the log window while the spy listened.
-QStringList informationLines(const QSignalSpy& spy)
+QStringList errorLines(const QSignalSpy& spy)
 {
-    QStringList lines;
-    for (const QList<QVariant>& call : spy) {
-        if (call.at(0).toInt() == LogInformation)
-            lines.append(call.at(1).toString());
-    }
-    return lines;
+    return linesAt(spy, LogError);
 }
 
 // A request to the program's own pipe, answered while this thread waits.
@@ -572,7 +566,7 @@ void WorkspaceTest::saveStoresItsFolderWhateverTheSettingsText()
     const QString note = QStringLiteral("Settings file %1: lines that are no settings (comments, or text that "
                                         "cannot be read) are left out when it is stored")
                              .arg(ini);
-    QCOMPARE(informationLines(lines), linesLeftOut ? QStringList{note.toHtmlEscaped()} : QStringList());
+    QCOMPARE(linesAt(lines, LogInformation), linesLeftOut ? QStringList{note.toHtmlEscaped()} : QStringList());
     QCOMPARE(QString::fromLocal8Bit(fileBytes(logFilePath())).count(note), linesLeftOut ? 1 : 0);
     QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), tmpBefore);
     if (temporary == QLatin1String("file"))
