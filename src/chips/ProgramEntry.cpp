@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "chips/SpiRaw.h"
+#include "platform/RuntimeDirectory.h"
 #include "shell/Application.h"
 #include "shell/Globals.h"
 #include "shell/LocalServer.h"
@@ -13,6 +14,8 @@ int runProgram(int& argc, char** argv, ProgramEntry entry)
 {
     chipName = entry.profile.name;
 
+    // Before Qt looks for the runtime directory, which it would make.
+    RuntimeDirectory::forgetIfMissing();
     Application app(argc, argv);
     // The program ends only through its own paths (close box, MAINAPP
     // shutdown, a termination signal, and what the program adds).

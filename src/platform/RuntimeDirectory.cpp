@@ -70,6 +70,19 @@ QString RuntimeDirectory::fallbackPath()
     return QDir::tempPath() + QStringLiteral("/runtime-") + userName();
 }
 
+void RuntimeDirectory::forgetIfMissing()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        return;
+    bool missing = !runtime.startsWith('/');
+    struct stat st;
+    if (!missing && ::lstat(runtime.constData(), &st) != 0)
+        missing = errno == ENOENT || errno == ENOTDIR;
+    if (missing)
+        qunsetenv("XDG_RUNTIME_DIR");
+}
+
 QString RuntimeDirectory::path(QString* why)
 {
     // A relative path names nothing fixed (it would be read against the

@@ -26,4 +26,15 @@ public:
 
     // The directory taken in place of an unusable runtime directory.
     static QString fallbackPath();
+
+    // Takes XDG_RUNTIME_DIR out of the environment when it names nothing
+    // (no file or folder at that path) or is a relative path; to be called
+    // before the application object exists. Qt makes a missing runtime
+    // directory (mode 0700, a relative one in the working directory) the
+    // first time it looks for it, at start-up. That directory belongs to the
+    // login session, which makes and removes it: one the program makes,
+    // above all as root, outlives the session. Without the variable the
+    // program runs as with no runtime directory, which is what such a path
+    // gives it.
+    static void forgetIfMissing();
 };

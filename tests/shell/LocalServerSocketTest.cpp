@@ -607,8 +607,9 @@ void LocalServerSocketTest::runtimeDirectoryMustBePrivate_data()
     QTest::addColumn<uint>("owner");      // 0: this user
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("fallback");   // "", "private", "foreign", "open", "link", "file"
-    // How the environment names it: "absolute" (its full path), "relative"
-    // (the name "rel" of a folder in the working directory) or "unset".
+    // How the environment names it: "absolute" (its full path), "missing"
+    // (the full path of a folder that is not there), "relative" (the name
+    // "rel" of a folder in the working directory) or "unset".
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("used");       // "runtime", "fallback", "temp" or "none"
 
@@ -627,6 +628,8 @@ void LocalServerSocketTest::runtimeDirectoryMustBePrivate_data()
     // A relative name is ignored, as if none were given: the temporary
     // directory, whatever folder of that name the working directory holds.
     QTest::newRow("unset") << 0u << 0700 << "" << "unset" << "temp";
+    // The login session makes its runtime directory; none is made in its place.
+    QTest::newRow("absolute, no folder there") << 0u << 0700 << "" << "missing" << "temp";
     QTest::newRow("relative, a private folder of that name here") << 0u << 0700 << "" << "relative" << "temp";
     QTest::newRow("relative, a folder open to others here") << 0u << 0777 << "" << "relative" << "temp";
 }
@@ -651,9 +654,11 @@ void LocalServerSocketTest::runtimeDirectoryMustBePrivate()
     const QString spare = QDir::tempPath() + QStringLiteral("/runtime-") + userName();
     const QString mine = g_dir + QStringLiteral("/mine");
     m_planted << runtime << spare << mine << here;
-    QVERIFY(QDir().mkpath(runtime));
-    QCOMPARE(::chown(QFile::encodeName(runtime).constData(), other, gid_t(-1)), 0);
-    QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), mode_t(mode)), 0);
+    if (given != QLatin1String("missing")) {
+        QVERIFY(QDir().mkpath(runtime));
+        QCOMPARE(::chown(QFile::encodeName(runtime).constData(), other, gid_t(-1)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), mode_t(mode)), 0);
+    }
     if (fallback == QLatin1String("private") || fallback == QLatin1String("foreign") ||
         fallback == QLatin1String("open")) {
         QVERIFY(QDir().mkdir(spare));
@@ -703,6 +708,8 @@ void LocalServerSocketTest::runtimeDirectoryMustBePrivate()
         QVERIFY(listens);
         QCOMPARE(server->pipeName(), QDir::tempPath() + QStringLiteral("/KDR3318"));
         QCOMPARE(describe(spare), QStringLiteral("nothing"));
+        if (given == QLatin1String("missing"))
+            QCOMPARE(describe(runtime), QStringLiteral("nothing"));
     }
     if (used == QLatin1String("none")) {
         // The server cannot start and says why; what was found stays.

@@ -60,12 +60,15 @@ private slots:
     void handEditedSettingsWithoutTemporaryFolder();
 
 private:
-    // Starts the program without waiting for it; `temporary` (when given) is
+    // Starts the program without waiting for it. The environment's runtime
+    // directory: "run" (a private folder of the test's), "unset", "missing"
+    // (the absolute path of a folder that does not exist) or "relative" (a
+    // name read against the working directory); `temporary` (when given) is
     // where its $TMPDIR points.
-    bool launchProgram(bool withRuntimeDir = true, const QString& temporary = QString());
+    bool launchProgram(const QString& runtime = QStringLiteral("run"), const QString& temporary = QString());
     // Starts the program; the socket lies in the runtime directory, or in the
-    // temporary one when the environment names no runtime directory.
-    bool startProgram(bool withRuntimeDir = true, const QString& temporary = QString());
+    // temporary one when the environment names no runtime directory to use.
+    bool startProgram(const QString& runtime = QStringLiteral("run"), const QString& temporary = QString());
     QByteArray logText() const;
     QTemporaryDir m_dir;
     QString m_socket;
@@ -94,18 +97,22 @@ void ProgramTest::cleanup()
     m_program.reset();
 }
 
-bool ProgramTest::launchProgram(bool withRuntimeDir, const QString& temporary)
+bool ProgramTest::launchProgram(const QString& runtime, const QString& temporary)
 {
     m_program = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("TMPDIR"), temporary.isEmpty() ? m_dir.path() + QStringLiteral("/tmp") : temporary);
-    if (withRuntimeDir) {
+    m_socket = m_dir.path() + QStringLiteral("/tmp/KDR3318");
+    if (runtime == QLatin1String("run")) {
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path() + QStringLiteral("/run"));
         m_socket = m_dir.path() + QStringLiteral("/run/KDR3318");
+    } else if (runtime == QLatin1String("missing")) {
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path() + QStringLiteral("/gone"));
+    } else if (runtime == QLatin1String("relative")) {
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("rel"));
     } else {
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        m_socket = m_dir.path() + QStringLiteral("/tmp/KDR3318");
     }
     env.insert(QStringLiteral("KDR_PORT_DIR"), m_dir.path() + QStringLiteral("/ports"));
     m_program->setProcessEnvironment(env);
@@ -115,9 +122,9 @@ bool ProgramTest::launchProgram(bool withRuntimeDir, const QString& temporary)
     return m_program->waitForStarted(10000);
 }
 
-bool ProgramTest::startProgram(bool withRuntimeDir, const QString& temporary)
+bool ProgramTest::startProgram(const QString& runtime, const QString& temporary)
 {
-    if (!launchProgram(withRuntimeDir, temporary))
+    if (!launchProgram(runtime, temporary))
         return false;
     // Ready once the command socket answers.
     QElapsedTimer clock;
@@ -191,24 +198,36 @@ QByteArray ProgramTest::logText() const
 
 void ProgramTest::socketPlace_data()
 {
-    QTest::addColumn<bool>("withRuntimeDir");
+    QTest::addColumn<QString>("runtime");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("runtime directory") << true << "run";
-    QTest::newRow("temporary directory without one") << false << "tmp";
+    QTest::newRow("runtime directory") << "run" << "run";
+    QTest::newRow("temporary directory without one") << "unset" << "tmp";
+    QTest::newRow("runtime directory missing") << "missing" << "tmp";
+    QTest::newRow("runtime directory relative") << "relative" << "tmp";
 }
 
 void ProgramTest::socketPlace()
 {
-    QFETCH(bool, withRuntimeDir);
+    QFETCH(QString, runtime);
     QFETCH(QString, folder);
-    QVERIFY(startProgram(withRuntimeDir));
+    // What a failed row made there is not left for the next one.
+    auto tidy = qScopeGuard([this] {
+        QDir(m_dir.path() + QStringLiteral("/gone")).removeRecursively();
+        QDir(m_dir.path() + QStringLiteral("/rel")).removeRecursively();
+    });
+    QVERIFY(startProgram(runtime));
     QCOMPARE(exchange(m_socket, "run\tMAINAPP.is_opened\n"), QByteArray("i0"));
     const QString path = m_dir.path() + QLatin1Char('/') + folder + QStringLiteral("/KDR3318");
     QCOMPARE(m_socket, path);
     QVERIFY(QFileInfo(path).exists());
     // The other place holds nothing.
-    const QString other = m_dir.path() + (withRuntimeDir ? QStringLiteral("/tmp") : QStringLiteral("/run"));
+    const QString other =
+        m_dir.path() + (folder == QLatin1String("run") ? QStringLiteral("/tmp") : QStringLiteral("/run"));
     QVERIFY(!QFileInfo::exists(other + QStringLiteral("/KDR3318")));
+    // A runtime directory that the environment names but that is not there
+    // is left to the login session: nothing was made in its place.
+    QVERIFY(!QFileInfo::exists(m_dir.path() + QStringLiteral("/gone")));
+    QVERIFY(!QFileInfo::exists(m_dir.path() + QStringLiteral("/rel")));
     QCOMPARE(exchange(m_socket, "run\tMAINAPP.shutdown\n"), QByteArray("i1"));
     QVERIFY(m_program->waitForFinished(20000));
     QVERIFY(!QFileInfo::exists(path));
@@ -496,7 +515,7 @@ void ProgramTest::handEditedSettingsWithoutTemporaryFolder()
     QFile::remove(m_dir.path() + QStringLiteral("/log/") + QDate::currentDate().toString(QStringLiteral("ddMMyyyy"))
                   + QStringLiteral(".log"));
 
-    QVERIFY(startProgram(true, missing));
+    QVERIFY(startProgram(QStringLiteral("run"), missing));
     QCOMPARE(exchange(m_socket, "run\tMAINAPP.shutdown\n"), QByteArray("i1"));
     QVERIFY(m_program->waitForFinished(20000));
     QCOMPARE(m_program->exitCode(), 0);
