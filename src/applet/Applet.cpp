@@ -27,6 +27,49 @@ QString Applet::registerSelector(const QString& fullName, const QString& itemNam
     return fullName;
 }
 
+bool Applet::registerWord(const QVariant& value, quint32* word)
+{
+    constexpr qlonglong lowest = -Q_INT64_C(2147483648);
+    constexpr qlonglong highest = Q_INT64_C(4294967295);
+    bool ok = false;
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        // Bounded first: the rounding below is only defined for reals that
+        // fit a 64-bit integer.
+        const double real = value.toDouble();
+        if (!std::isfinite(real) || real < double(lowest) - 1.0 || real > double(highest) + 1.0)
+            return false;
+        const qlonglong rounded = value.toLongLong(&ok);
+        if (!ok || rounded < lowest || rounded > highest)
+            return false;
+        *word = quint32(rounded);
+        return true;
+    }
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+    case QMetaType::Char: {
+        const qlonglong number = value.toLongLong(&ok);
+        if (!ok || number < lowest || number > highest)
+            return false;
+        *word = quint32(number);
+        return true;
+    }
+    default: {
+        // Unsigned integers, truth values and texts read as unsigned numbers,
+        // as they always have; only the range is new.
+        const qulonglong number = value.toULongLong(&ok);
+        if (!ok || number > qulonglong(highest))
+            return false;
+        *word = quint32(number);
+        return true;
+    }
+    }
+}
+
 Applet::Applet(QWidget* parent)
     : QWidget(parent)
 {
@@ -70,10 +113,9 @@ bool Applet::set(const QString& name, QVariant& value)
         AppletItem* entry = itemName.isEmpty() ? nullptr : items.value(itemName);
         if (entry) {
             if (entry->kind == AppletItem::RegisterItem && entry->reg) {
-                bool ok = false;
-                const quint32 v = value.toUInt(&ok);
-                // A value that is no number writes nothing.
-                if (ok)
+                quint32 v = 0;
+                // A value that is no number, or one beyond 32 bits, writes nothing.
+                if (registerWord(value, &v))
                     result = entry->reg->setValue(registerSelector(name, itemName), v);
             } else if (entry->kind == AppletItem::VariableItem && entry->var) {
                 bool ok = false;

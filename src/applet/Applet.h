@@ -87,6 +87,14 @@ public:
     // letter or '_', else empty.
     static QString itemNameOf(const QString& name);
 
+    // The 32 bits a value writes to a register. An integer must lie within
+    // -2147483648 to 4294967295 (a negative one writes its two's complement,
+    // so -1 is all ones); a real is rounded to the nearest integer (halves
+    // away from zero) and held to the same range; a text must read as an
+    // unsigned decimal up to 4294967295. False for anything else: a value
+    // out of range is refused, never cut to its low 32 bits.
+    static bool registerWord(const QVariant& value, quint32* word);
+
     // ---- functions ----
     QVariant invokeFunction(const QString& function, const QList<QVariant>& arguments);
     bool transferGuarded(int mode, const QString& name);

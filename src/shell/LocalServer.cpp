@@ -107,11 +107,54 @@ QString doubleText(double value)
     return QString::number(value, 'g', 15);
 }
 
-double readDouble(const QString& text)
+// A real value: Qt's number reading of the text, and finite. No value when
+// the text is not one such number (also when it overflows or underflows).
+QVariant readReal(const QString& text)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    return ok && std::isfinite(value) ? QVariant(value) : QVariant();
+}
+
+// An integer value: a decimal from -2147483648 to 4294967295. One whose
+// bit 31 is set (every negative one and those from 2147483648 up) is a
+// 64-bit integer, the others a 32-bit one. No value for any other text.
+QVariant readInteger(const QString& text)
+{
+    bool ok = false;
+    const qlonglong wide = text.toLongLong(&ok);
+    if (!ok || wide < -Q_INT64_C(2147483648) || wide > Q_INT64_C(4294967295))
+        return QVariant();
+    if (wide & Q_INT64_C(0x80000000))
+        return QVariant(wide);
+    return QVariant(int(wide));
+}
+
+// A list piece of "i#": a decimal 32-bit integer.
+QVariant readListInteger(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? QVariant(value) : QVariant();
+}
+
+// The pieces of a list field (the text after "i#" or "f#"), each read by
+// `read`. No value when a piece cannot be read: a list with a 0 in place of
+// a typo would pass for the list the caller meant. The text alone, with no
+// piece at all, is the list of one 0, as it always has been.
+QVariant readList(const QString& text, QVariant (*read)(const QString&), const QVariant& zero)
+{
+    if (text.isEmpty())
+        return QVariantList{zero};
+    QVariantList list;
+    const QStringList pieces = text.split(QLatin1Char(';'));
+    for (const QString& piece : pieces) {
+        const QVariant value = read(piece);
+        if (!value.isValid())
+            return QVariant();
+        list.append(value);
+    }
+    return list;
 }
 
 } // namespace
@@ -373,36 +416,11 @@ QVariant LocalServer::decodeValue(const QString& field)
     const QChar kind = field.at(0);
     const QString rest = field.mid(1);
 
-    if (kind == QLatin1Char('i')) {
-        if (rest.startsWith(QLatin1Char('#'))) {
-            QVariantList list;
-            const QStringList pieces = rest.mid(1).split(QLatin1Char(';'));
-            for (const QString& piece : pieces) {
-                bool ok = false;
-                const int v = piece.toInt(&ok);
-                list.append(ok ? v : 0);
-            }
-            return list;
-        }
-        bool ok = false;
-        qlonglong wide = rest.toLongLong(&ok);
-        if (!ok)
-            wide = 0;
-        if (wide & Q_INT64_C(0x80000000))
-            return QVariant(wide);
-        const int narrow = rest.toInt(&ok);
-        return QVariant(ok ? narrow : 0);
-    }
-    if (kind == QLatin1Char('f')) {
-        if (rest.startsWith(QLatin1Char('#'))) {
-            QVariantList list;
-            const QStringList pieces = rest.mid(1).split(QLatin1Char(';'));
-            for (const QString& piece : pieces)
-                list.append(readDouble(piece));
-            return list;
-        }
-        return QVariant(readDouble(rest));
-    }
+    const bool list = rest.startsWith(QLatin1Char('#'));
+    if (kind == QLatin1Char('i'))
+        return list ? readList(rest.mid(1), readListInteger, QVariant(int(0))) : readInteger(rest);
+    if (kind == QLatin1Char('f'))
+        return list ? readList(rest.mid(1), readReal, QVariant(0.0)) : readReal(rest);
     if (kind == QLatin1Char('s'))
         return QVariant(rest);
     if (kind == QLatin1Char('x'))

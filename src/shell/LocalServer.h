@@ -34,6 +34,10 @@ public:
     bool isListening() const;
 
     QByteArray execute(const QByteArray& line);
+    // A typed value field ("i7", "f2.5", "i#1;2", "sText", "x0aff"). An "i"
+    // or "f" field that is not exactly one readable number that fits, and a
+    // list with a piece that is not, is no value (an invalid QVariant), as is
+    // a field of no known type: a set of it is refused.
     static QVariant decodeValue(const QString& field);
     static QString encodeValue(const QVariant& value);
 

@@ -85,6 +85,41 @@ void AppletRegistryTest::setByName_data()
     QTest::newRow("bare register is the whole register") << "CTRL" << QVariant(0x1234u) << true << 0x1234u << 0.0 << none;
     QTest::newRow("empty brackets") << "CTRL[]" << QVariant(0x1234u) << true << 0x1234u << 0.0 << none;
     QTest::newRow("double to register") << "CTRL[DATA]" << QVariant(7.0) << true << 0x0700u << 0.0 << none;
+    // A register takes 32 bits: every integer from -2^31 to 2^32-1 (a negative
+    // one as its two's complement), never the low bits of a wider one.
+    const QString ctrlFail = QStringLiteral("Request fail:  \"CTRL\"");
+    const QString dataFail = QStringLiteral("Request fail:  \"CTRL[DATA]\"");
+    QTest::newRow("int -1 writes all ones") << "CTRL" << QVariant(-1) << true << 0xFFFFu << 0.0 << none;
+    QTest::newRow("int64 -1 writes all ones") << "CTRL" << QVariant(qlonglong(-1)) << true << 0xFFFFu << 0.0 << none;
+    QTest::newRow("int64 2^32-1") << "CTRL" << QVariant(qlonglong(4294967295LL)) << true << 0xFFFFu << 0.0 << none;
+    QTest::newRow("int64 near -2^31") << "CTRL" << QVariant(qlonglong(-2147483648LL + 0x1234)) << true << 0x1234u
+                                      << 0.0 << none;
+    QTest::newRow("int64 above 2^32-1") << "CTRL[DATA]" << QVariant(qlonglong(0x100000007LL)) << false << 0u << 0.0
+                                        << dataFail;
+    QTest::newRow("int64 below -2^31") << "CTRL" << QVariant(qlonglong(-2147483649LL)) << false << 0u << 0.0
+                                       << ctrlFail;
+    QTest::newRow("uint64 in range") << "CTRL" << QVariant(qulonglong(0x1234u)) << true << 0x1234u << 0.0 << none;
+    QTest::newRow("uint64 above 2^32-1") << "CTRL[DATA]" << QVariant(qulonglong(0x100000007ULL)) << false << 0u
+                                         << 0.0 << dataFail;
+    // A real is rounded as it always was (halves away from zero), then held
+    // to the same range.
+    QTest::newRow("real half rounds up") << "CTRL[DATA]" << QVariant(2.5) << true << 0x0300u << 0.0 << none;
+    QTest::newRow("real -1 writes all ones") << "CTRL" << QVariant(-1.0) << true << 0xFFFFu << 0.0 << none;
+    QTest::newRow("real rounding to 2^32-1") << "CTRL" << QVariant(4294967295.4) << true << 0xFFFFu << 0.0 << none;
+    QTest::newRow("real rounding to 2^32") << "CTRL" << QVariant(4294967295.5) << false << 0u << 0.0 << ctrlFail;
+    QTest::newRow("real above 2^32-1") << "CTRL[DATA]" << QVariant(4294967303.0) << false << 0u << 0.0 << dataFail;
+    QTest::newRow("real far above") << "CTRL" << QVariant(1e20) << false << 0u << 0.0 << ctrlFail;
+    QTest::newRow("real rounding below -2^31") << "CTRL" << QVariant(-2147483648.5) << false << 0u << 0.0
+                                               << ctrlFail;
+    QTest::newRow("real not a number") << "CTRL" << QVariant(qQNaN()) << false << 0u << 0.0 << ctrlFail;
+    QTest::newRow("real infinite") << "CTRL" << QVariant(qInf()) << false << 0u << 0.0 << ctrlFail;
+    // A text reads as an unsigned decimal, as before.
+    QTest::newRow("register from number text") << "CTRL[DATA]" << QVariant(QStringLiteral("7")) << true << 0x0700u
+                                                << 0.0 << none;
+    QTest::newRow("register text above 2^32-1") << "CTRL[DATA]" << QVariant(QStringLiteral("4294967303")) << false
+                                                << 0u << 0.0 << dataFail;
+    QTest::newRow("register text negative") << "CTRL" << QVariant(QStringLiteral("-1")) << false << 0u << 0.0
+                                            << ctrlFail;
     QTest::newRow("variable") << "LEVEL" << QVariant(250.0) << true << 0u << 250.0 << none;
     QTest::newRow("variable from number text") << "LEVEL" << QVariant(QStringLiteral("120")) << true << 0u << 120.0 << none;
     QTest::newRow("variable text no number") << "LEVEL" << QVariant(QStringLiteral("abc")) << false << 0u << 0.0

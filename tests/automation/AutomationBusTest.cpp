@@ -254,9 +254,17 @@ void AutomationBusTest::edgeCases_data()
         << QStringList{"create", "Release", "Release", "get S:SpiRaw.SPIFreq", "path /Labrig/999", "close",
                        "path /Labrig/x", "close"}
         << QStringList{"ok /Labrig/13", "ok", unknownObject, unknownObject, "ok", unknownObject, "ok", unknownObject};
+    // A register takes 32 bits; a wider value is refused, not cut to its low bits.
+    QTest::newRow("register values beyond 32 bits")
+        << QStringList{"create", "set S:Board.SPI_IN_WR u:7", "set S:Board.SPI_IN_WR x:4294967296",
+                       "set S:Board.SPI_IN_WR t:4294967304", "set S:Board.SPI_IN_WR x:-2147483649",
+                       "set S:Board.SPI_IN_WR d:4294967304", "get S:Board.SPI_IN_WR", "set S:Board.SPI_IN_WR x:-1",
+                       "get S:Board.SPI_IN_WR", "set S:Board.SPI_IN_WR x:1073741824"}
+        << QStringList{"ok /Labrig/14", "ok true", "ok false", "ok false", "ok false", "ok false", "ok v(u)7",
+                       "ok true", "ok v(u)4294967295", "ok true"};
     QTest::newRow("close twice, then the link is closed")
         << QStringList{"create", "close", "close", "transfer A:get\\sX", "get S:SpiRaw.SPIFreq"}
-        << QStringList{"ok /Labrig/14", "ok true", "ok false", "ok ", "ok v(av)"};
+        << QStringList{"ok /Labrig/15", "ok true", "ok false", "ok ", "ok v(av)"};
 }
 
 void AutomationBusTest::edgeCases()
@@ -286,7 +294,7 @@ void AutomationBusTest::spiRawLines()
 void AutomationBusTest::callsWaitForARequest()
 {
     QCOMPARE(runClient({"create", "open S:COM3", "run S:MAINAPP.set_timeout s:3000"}),
-             (QStringList{"ok /Labrig/15", "ok true", "ok v(b)true"}));
+             (QStringList{"ok /Labrig/16", "ok true", "ok v(b)true"}));
     // The first client's raw command waits 600 ms for its reply (within the
     // link's time-out); the second client's call arrives meanwhile and is
     // answered after it.
@@ -304,8 +312,8 @@ void AutomationBusTest::callsWaitForARequest()
     QTRY_VERIFY_WITH_TIMEOUT(slowEnd >= 0 && quickEnd >= 0, 30000);
     sim->setReplyDelay(0);
     runClient({"create", "run S:MAINAPP.set_timeout s:100"});
-    QCOMPARE(QString::fromUtf8(slow.readAllStandardOutput()), QStringLiteral("ok /Labrig/16\nok X=0\\n\n"));
-    QCOMPARE(QString::fromUtf8(quick.readAllStandardOutput()), QStringLiteral("ok /Labrig/17\nok v(u)2\n"));
+    QCOMPARE(QString::fromUtf8(slow.readAllStandardOutput()), QStringLiteral("ok /Labrig/17\nok X=0\\n\n"));
+    QCOMPARE(QString::fromUtf8(quick.readAllStandardOutput()), QStringLiteral("ok /Labrig/18\nok v(u)2\n"));
     QVERIFY2(quickEnd >= slowEnd - 100, qPrintable(QStringLiteral("%1 %2").arg(quickEnd).arg(slowEnd)));
 }
 

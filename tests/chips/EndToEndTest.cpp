@@ -1,6 +1,7 @@
 // The KDR3318 program as a child process, driven only through its named pipe,
 // against the simulated controller: open the port, set a half-bridge field,
-// write and read the chip, read a status field, shut down.
+// write and read the chip, read a status field, refuse values that cannot be
+// read exactly, shut down.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -22,6 +23,8 @@ private slots:
     void pipeSession_data();
     void pipeSession();
     void controllerLines();
+    void valuesReadExactly_data();
+    void valuesReadExactly();
 
 private:
     QByteArray exchange(const QByteArray& line, int timeoutMs = 10000);
@@ -43,8 +46,10 @@ QByteArray EndToEndTest::exchange(const QByteArray& line, int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     // Replies of get and run carry no line end: take what comes until the
-    // program has been quiet for a moment after the first bytes.
-    while (clock.elapsed() < timeoutMs) {
+    // program has been quiet for a moment after the first bytes. A set's
+    // reply is one line.
+    const bool oneLine = line.startsWith("set\t");
+    while (clock.elapsed() < timeoutMs && !(oneLine && reply.endsWith('\n'))) {
         if (socket.waitForReadyRead(reply.isEmpty() ? 100 : 300))
             reply += socket.readAll();
         else if (!reply.isEmpty() || socket.state() != QLocalSocket::ConnectedState)
@@ -165,6 +170,94 @@ void EndToEndTest::controllerLines()
     // Field sets and gets change only the model.
     QCOMPARE(lines.count("set SPI0CS0DATA=020082"), 1);
     QVERIFY(!lines.contains("get DIO10"));
+}
+
+void EndToEndTest::valuesReadExactly_data()
+{
+    // Each row first sets the item to `start`, then sends `value`; `after` is
+    // what a get gives then (empty: what it gave before), `sent` the lines
+    // the controller gets for the set.
+    QTest::addColumn<QByteArray>("item");
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QList<QByteArray>>("sent");
+
+    const QByteArray dly = "SpiRaw.SPIDlyBct";
+    const QByteArray word = "Board.SPI_IN_WR";
+    const QByteArray pin = "Board.ENABLECHIP";
+    const QByteArray err = "err\n";
+    const QByteArray ok = "ok\n";
+    const QByteArray same;
+    const QList<QByteArray> nothing;
+    // Refused: the item stays as it was and nothing reaches the controller.
+    QTest::newRow("i4294967296 on a variable") << dly << QByteArray("i250") << QByteArray("i4294967296") << err
+                                               << same << nothing;
+    QTest::newRow("fxyz") << dly << QByteArray("i250") << QByteArray("fxyz") << err << same << nothing;
+    QTest::newRow("f1e999") << dly << QByteArray("i250") << QByteArray("f1e999") << err << same << nothing;
+    QTest::newRow("f alone") << dly << QByteArray("i250") << QByteArray("f") << err << same << nothing;
+    QTest::newRow("i99999999999 on a register") << word << QByteArray("i305419896") << QByteArray("i99999999999")
+                                                << err << same << nothing;
+    QTest::newRow("iabc") << word << QByteArray("i305419896") << QByteArray("iabc") << err << same << nothing;
+    QTest::newRow("i alone") << word << QByteArray("i305419896") << QByteArray("i") << err << same << nothing;
+    QTest::newRow("i below -2^31") << word << QByteArray("i305419896") << QByteArray("i-2147483649") << err
+                                   << same << nothing;
+    QTest::newRow("real beyond 32 bits") << word << QByteArray("i305419896") << QByteArray("f4294967303") << err
+                                         << same << nothing;
+    QTest::newRow("text beyond 32 bits") << word << QByteArray("i305419896") << QByteArray("s4294967303") << err
+                                         << same << nothing;
+    QTest::newRow("list with a bad piece") << pin << QByteArray("i1") << QByteArray("i#1;x") << err << same
+                                           << nothing;
+    QTest::newRow("i4294967296 on the enable pin") << pin << QByteArray("i1") << QByteArray("i4294967296") << err
+                                                   << same << nothing;
+    QTest::newRow("iabc on the enable pin") << pin << QByteArray("i1") << QByteArray("iabc") << err << same
+                                            << nothing;
+    // Still read as before.
+    QTest::newRow("i-1 writes all ones") << word << QByteArray("i0") << QByteArray("i-1") << ok
+                                         << QByteArray("i4294967295") << nothing;
+    QTest::newRow("i4294967295") << word << QByteArray("i0") << QByteArray("i4294967295") << ok
+                                 << QByteArray("i4294967295") << nothing;
+    QTest::newRow("i-2147483648") << word << QByteArray("i0") << QByteArray("i-2147483648") << ok
+                                  << QByteArray("i2147483648") << nothing;
+    QTest::newRow("i with plus and blanks") << word << QByteArray("i0") << QByteArray("i +7 ") << ok
+                                            << QByteArray("i7") << nothing;
+    QTest::newRow("real rounds half up") << word << QByteArray("i0") << QByteArray("f7.5") << ok
+                                         << QByteArray("i8") << nothing;
+    QTest::newRow("real -1 writes all ones") << word << QByteArray("i0") << QByteArray("f-1") << ok
+                                             << QByteArray("i4294967295") << nothing;
+    QTest::newRow("number text") << word << QByteArray("i0") << QByteArray("s305419896") << ok
+                                 << QByteArray("i305419896") << nothing;
+    QTest::newRow("real on a variable") << dly << QByteArray("i0") << QByteArray("f2.5e2") << ok
+                                        << QByteArray("f250") << nothing;
+    QTest::newRow("the enable pin") << pin << QByteArray("i0") << QByteArray("i1") << ok << QByteArray("f1")
+                                    << QList<QByteArray>{"set DIO10=1"};
+}
+
+void EndToEndTest::valuesReadExactly()
+{
+    QFETCH(QByteArray, item);
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, after);
+    QFETCH(QList<QByteArray>, sent);
+
+    // A raw request waits for its reply: the controller has had every line
+    // sent before it when the reply comes.
+    const QByteArray mark = "run\tMAINAPP.write\tsget MARK";
+    QCOMPARE(exchange("set\t" + item + "\t" + start), QByteArray("ok\n"));
+    const QByteArray before = exchange("get\t" + item);
+    QVERIFY(!before.isEmpty() && before != "err\n");
+    QVERIFY(exchange(mark).startsWith('x'));
+    sim->clearReceived();
+
+    QCOMPARE(exchange("set\t" + item + "\t" + value), reply);
+    QVERIFY(exchange(mark).startsWith('x'));
+    QList<QByteArray> lines = sim->receivedLines();
+    lines.removeAll(QByteArray());
+    QCOMPARE(lines, sent + QList<QByteArray>{"get MARK"});
+    QCOMPARE(exchange("get\t" + item), after.isEmpty() ? before : after);
 }
 
 QTEST_MAIN(EndToEndTest)

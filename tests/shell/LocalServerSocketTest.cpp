@@ -245,6 +245,12 @@ void LocalServerSocketTest::exchange_data()
     QTest::newRow("run no value is None") << QByteArray("run\tBoard.Nothing\n") << QByteArray("None") << 0;
     QTest::newRow("run seven parameters uses five")
         << QByteArray("run\tBoard.Params\ti1\ti2\ti3\ti4\ti5\ti6\ti7\n") << QByteArray("i#1;2;3;4;5") << 0;
+    // A parameter that cannot be read is passed as no value, never as 0.
+    QTest::newRow("run unreadable parameter is no value")
+        << QByteArray("run\tBoard.Params\ti1\tiabc\ti3\tf1e999\ti#1;x\n") << QByteArray("i#1;3") << 0;
+    QTest::newRow("run list with a bad piece is no value")
+        << QByteArray("run\tBoard.Echo\tf#1;bad\n") << QByteArray("None") << 0;
+    QTest::newRow("run i# alone is a list of one 0") << QByteArray("run\tBoard.Echo\ti#\n") << QByteArray("i#0") << 0;
     QTest::newRow("run text parameter") << QByteArray("run\tBoard.Echo\tsabc\n") << QByteArray("sabc") << 0;
     QTest::newRow("run of no applet") << QByteArray("run\tNobody.Do\n") << QByteArray("err\n") << 0;
     QTest::newRow("warning box becomes a log line") << QByteArray("run\tBoard.Warn\n") << QByteArray("i0") << 0;
@@ -283,6 +289,23 @@ void LocalServerSocketTest::typedValuesReachTheApplet_data()
     QTest::newRow("s Latin-1") << QByteArray("s\xe9t\xe9") << QVariant(QString::fromLatin1("\xe9t\xe9"));
     QTest::newRow("x") << QByteArray("xa0b1") << QVariant(QByteArray("\xa0\xb1", 2));
     QTest::newRow("i#") << QByteArray("i#1;2") << QVariant(QVariantList{1, 2});
+    QTest::newRow("i# alone") << QByteArray("i#") << QVariant(QVariantList{0});
+    QTest::newRow("f#") << QByteArray("f#1.5;-2") << QVariant(QVariantList{1.5, -2.0});
+    QTest::newRow("i with plus and blanks") << QByteArray("i +5 ") << QVariant(int(5));
+    // Not one number that fits: no value reaches the applet, and the set is refused.
+    const QVariant none;
+    QTest::newRow("i4294967296") << QByteArray("i4294967296") << none;
+    QTest::newRow("i99999999999") << QByteArray("i99999999999") << none;
+    QTest::newRow("i-2147483649") << QByteArray("i-2147483649") << none;
+    QTest::newRow("iabc") << QByteArray("iabc") << none;
+    QTest::newRow("i alone") << QByteArray("i") << none;
+    QTest::newRow("fxyz") << QByteArray("fxyz") << none;
+    QTest::newRow("f1e999") << QByteArray("f1e999") << none;
+    QTest::newRow("finf") << QByteArray("finf") << none;
+    QTest::newRow("i# bad piece") << QByteArray("i#1;x") << none;
+    QTest::newRow("i# empty piece") << QByteArray("i#1;;2") << none;
+    QTest::newRow("i# piece beyond 32 bits") << QByteArray("i#1;4294967295") << none;
+    QTest::newRow("f# bad piece") << QByteArray("f#1.5;bad") << none;
 }
 
 void LocalServerSocketTest::typedValuesReachTheApplet()
@@ -292,6 +315,12 @@ void LocalServerSocketTest::typedValuesReachTheApplet()
     const QByteArray request = "set\tBoard.V\t" + field + "\n";
     const QStringList out = client({QStringLiteral("c1"), QStringLiteral("s1:") + hex(request),
                                     QStringLiteral("r1:300")});
+    if (!value.isValid()) {
+        QCOMPARE(out, QStringList{QStringLiteral("r1:") + hex("err\n")});
+        QCOMPARE(m_board->setCount, 0);
+        QVERIFY(!m_board->values.contains(QStringLiteral("V")));
+        return;
+    }
     QCOMPARE(out, QStringList{QStringLiteral("r1:") + hex("ok\n")});
     const QVariant got = m_board->values.value(QStringLiteral("V"));
     QCOMPARE(got.typeId(), value.typeId());

@@ -44,24 +44,50 @@ void LocalServerValueTest::decode_data()
     QTest::newRow("int min 32-bit") << "i-2147483648" << QVariant(qlonglong(-2147483648LL));
     QTest::newRow("int 2^31 is 64-bit") << "i2147483648" << QVariant(qlonglong(2147483648LL));
     QTest::newRow("int 2^32-1 is 64-bit") << "i4294967295" << QVariant(qlonglong(4294967295LL));
-    QTest::newRow("int 2^32 clear bit 31, unreadable as 32-bit") << "i4294967296" << QVariant(int(0));
-    QTest::newRow("int not a number") << "iabc" << QVariant(int(0));
-    QTest::newRow("int empty") << "i" << QVariant(int(0));
+    // Qt's number reading takes a sign and blanks around the digits.
+    QTest::newRow("int with plus") << "i+5" << QVariant(int(5));
+    QTest::newRow("int with blanks") << "i 5 " << QVariant(int(5));
+    // Not exactly one number from -2^31 to 2^32-1: no value, never a 0.
+    const QVariant none;
+    QTest::newRow("int 2^32 is out of range") << "i4294967296" << none;
+    QTest::newRow("int far above") << "i99999999999" << none;
+    QTest::newRow("int below -2^31") << "i-2147483649" << none;
+    QTest::newRow("int beyond 64 bits") << "i18446744073709551616" << none;
+    QTest::newRow("int not a number") << "iabc" << none;
+    QTest::newRow("int empty") << "i" << none;
+    QTest::newRow("int with a fraction") << "i1.5" << none;
+    QTest::newRow("int hexadecimal") << "i0x10" << none;
+    QTest::newRow("int two numbers") << "i5 6" << none;
     QTest::newRow("int list") << "i#1;-2;3" << QVariant(QVariantList{1, -2, 3});
-    QTest::newRow("int list bad pieces") << "i#1;;x" << QVariant(QVariantList{1, 0, 0});
+    QTest::newRow("int list of 32-bit extremes") << "i#-2147483648;2147483647"
+                                                 << QVariant(QVariantList{int(-2147483647 - 1), 2147483647});
+    QTest::newRow("int list bad pieces") << "i#1;;x" << none;
+    QTest::newRow("int list piece not a number") << "i#1;x" << none;
+    QTest::newRow("int list trailing separator") << "i#1;2;" << none;
+    QTest::newRow("int list piece beyond 32 bits") << "i#1;4294967295" << none;
+    // No piece at all: the list of one 0, as callers have known it.
     QTest::newRow("int list alone") << "i#" << QVariant(QVariantList{0});
     QTest::newRow("double") << "f1.5" << QVariant(1.5);
     QTest::newRow("double exponent") << "f-2.5e-3" << QVariant(-0.0025);
-    QTest::newRow("double bad") << "fxyz" << QVariant(0.0);
-    QTest::newRow("double inf is unreadable") << "finf" << QVariant(0.0);
-    QTest::newRow("double list") << "f#1.5;2;bad" << QVariant(QVariantList{1.5, 2.0, 0.0});
+    QTest::newRow("double with plus and blanks") << "f +1.5 " << QVariant(1.5);
+    QTest::newRow("double bad") << "fxyz" << none;
+    QTest::newRow("double empty") << "f" << none;
+    QTest::newRow("double overflow") << "f1e999" << none;
+    QTest::newRow("double underflow") << "f1e-999" << none;
+    QTest::newRow("double inf") << "finf" << none;
+    QTest::newRow("double minus inf") << "f-inf" << none;
+    QTest::newRow("double nan") << "fnan" << none;
+    QTest::newRow("double list") << "f#1.5;2" << QVariant(QVariantList{1.5, 2.0});
+    QTest::newRow("double list bad piece") << "f#1.5;2;bad" << none;
+    QTest::newRow("double list infinite piece") << "f#1;inf" << none;
+    QTest::newRow("double list alone") << "f#" << QVariant(QVariantList{0.0});
     QTest::newRow("text") << "shello world" << QVariant(QStringLiteral("hello world"));
     QTest::newRow("text keeps tab-free blanks") << "s a " << QVariant(QStringLiteral(" a "));
     QTest::newRow("text empty") << "s" << QVariant(QString(""));
     QTest::newRow("bytes") << "x00ff10" << QVariant(QByteArray("\x00\xff\x10", 3));
-    QTest::newRow("empty field") << "" << QVariant();
-    QTest::newRow("upper-case prefix") << "I5" << QVariant();
-    QTest::newRow("unknown prefix") << "z5" << QVariant();
+    QTest::newRow("empty field") << "" << none;
+    QTest::newRow("upper-case prefix") << "I5" << none;
+    QTest::newRow("unknown prefix") << "z5" << none;
 }
 
 void LocalServerValueTest::decode()
