@@ -356,15 +356,7 @@ void SettingsTest::handEditedFileIsStored()
     QVERIFY(!folder.isEmpty());
     QVERIFY(writeBytes(settingsFilePath(), text));
     // What the reader takes of the text, read from a copy of the test's own.
-    QMap<QString, QVariant> taken;
-    {
-        const QString copy = dir.filePath(QStringLiteral("taken.ini"));
-        QVERIFY(writeBytes(copy, text));
-        const QSettings reader(copy, QSettings::IniFormat);
-        for (const QString& key : reader.allKeys())
-            taken.insert(key, reader.value(key));
-        QFile::remove(copy);
-    }
+    const QMap<QString, QVariant> taken = iniKeysTaken(text, dir.filePath(QStringLiteral("taken.ini")));
     QVERIFY(setSetting(QStringLiteral("General"), QStringLiteral("updater_path"), QStringLiteral("/u")));
     QVERIFY(setSetting(QStringLiteral("General"), QStringLiteral("_Path5"), QStringLiteral("/b")));
 

@@ -524,15 +524,7 @@ void WorkspaceTest::saveStoresItsFolderWhateverTheSettingsText()
     const auto back = qScopeGuard([] { QDir::setCurrent(g_dir); });
     const QString ini = settingsFilePath();
     QVERIFY(writeBytes(ini, text));
-    QMap<QString, QVariant> taken;
-    {
-        const QString copy = work + QStringLiteral("/taken.ini");
-        QVERIFY(writeBytes(copy, text));
-        const QSettings reader(copy, QSettings::IniFormat);
-        for (const QString& key : reader.allKeys())
-            taken.insert(key, reader.value(key));
-        QFile::remove(copy);
-    }
+    const QMap<QString, QVariant> taken = iniKeysTaken(text, work + QStringLiteral("/taken.ini"));
     const QString tmp = work + QStringLiteral("/tmp");
     if (temporary == QLatin1String("file"))
         QVERIFY(writeBytes(tmp, "not a folder\n"));

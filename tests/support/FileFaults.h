@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -36,6 +38,23 @@ inline bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Every key, with its value, that the settings reader takes of an INI text,
+// read from a copy of it at `scratch` (a name of the test's own, removed
+// again): what a store over a file of that text must keep.
+inline QMap<QString, QVariant> iniKeysTaken(const QByteArray& text, const QString& scratch)
+{
+    QMap<QString, QVariant> taken;
+    if (!writeBytes(scratch, text))
+        return taken;
+    {
+        const QSettings reader(scratch, QSettings::IniFormat);
+        for (const QString& key : reader.allKeys())
+            taken.insert(key, reader.value(key));
+    }
+    QFile::remove(scratch);
+    return taken;
 }
 
 // Writes past this size fail as on a full disk: the write stops short, then
