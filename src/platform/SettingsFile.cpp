@@ -1,5 +1,6 @@
 #include "platform/SettingsFile.h"
 #include "platform/FileKind.h"
+#include "platform/FolderSpace.h"
 #include "platform/ProgramGlobals.h"
 #include "platform/RegularFileReader.h"
 #include "platform/WholeFileWriter.h"
@@ -16,11 +17,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #ifndef KDR_UPDATER_PATH
@@ -99,56 +101,108 @@ QString systemWords(int error)
 }
 
 // The scratch folders of a store lie beside the settings file, under a
-// hidden name that says whose they are: ".kdr3318.ini.scratch-XXXXXX".
+// hidden name that says whose they are: ".kdr3318.ini.scratch-" and the six
+// letters its temporary folder adds.
 QString scratchPrefix(const QString& path)
 {
     const QFileInfo name(path);
     return name.absolutePath() + QStringLiteral("/.") + name.fileName() + QStringLiteral(".scratch-");
 }
 
-// What a store leaves in its scratch folder: the two copies, the lock files
-// the settings object takes for them, and the new files made beside them.
-bool isScratchFile(const QString& name)
+// The file a store makes first in its scratch folder: a folder of that shape
+// without it was not made by a store (or by one that made nothing in it yet).
+const QString ScratchMark = QStringLiteral("store.mark");
+
+// Whether text is the six characters a temporary name adds: letters for a
+// temporary folder, letters and digits for the new files made beside a file.
+bool isRandomSuffix(QStringView text, bool digits)
 {
-    const QString bare = name.startsWith(QLatin1Char('.')) ? name.mid(1) : name;
-    return bare.startsWith(QLatin1String("settings.ini")) || bare.startsWith(QLatin1String("check.ini"));
+    if (text.size() != 6)
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+        if (!letter && !(digits && u >= u'0' && u <= u'9'))
+            return false;
+    }
+    return true;
+}
+
+// The names a store makes in its scratch folder, exactly, and no others: its
+// mark, the copies, the lock the settings object takes for its copy, and the
+// new files the settings object and the whole-file writer make beside a copy
+// before it takes its place.
+bool isScratchName(const QString& name)
+{
+    static const QStringList exact{ScratchMark, QStringLiteral("settings.ini"), QStringLiteral("check.ini"),
+                                   QStringLiteral("settings.ini.lock"), QStringLiteral("lines.ini")};
+    if (exact.contains(name))
+        return true;
+    static const QStringList stems{QStringLiteral("settings.ini."), QStringLiteral(".settings.ini."),
+                                   QStringLiteral(".check.ini."), QStringLiteral(".lines.ini.")};
+    for (const QString& stem : stems) {
+        if (name.startsWith(stem) && isRandomSuffix(QStringView(name).mid(stem.size()), true))
+            return true;
+    }
+    return false;
+}
+
+// Whether what stands at path is this user's own: of the type wanted, not a
+// link, and (for a folder) with the mode a temporary folder is made with.
+bool isOwn(const QString& path, bool folder)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || st.st_uid != ::geteuid())
+        return false;
+    if (!folder)
+        return S_ISREG(st.st_mode);
+    return S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 0700;
+}
+
+// The files in the folder at path when it is what a killed store left: a
+// folder of the scratch shape to the letter, made as a store makes it, that
+// holds nothing but the store's mark and files of the store's own names (or
+// nothing at all). Anything else, and the folder is not the store's.
+bool leftByAStore(const QString& path, QStringList* files)
+{
+    if (!isOwn(path, true))
+        return false;
+    const QStringList entries =
+        QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (!entries.isEmpty() && !entries.contains(ScratchMark))
+        return false;
+    for (const QString& entry : entries) {
+        if (!isScratchName(entry) || !isOwn(path + QLatin1Char('/') + entry, false))
+            return false;
+    }
+    *files = entries;
+    return true;
 }
 
 // A store killed half-way leaves its scratch folder behind. Stores run under
 // the settings lock, so one found while the lock is held belongs to no store
-// now running: what a store puts there is removed, then the folder. Anything
-// else in it keeps the folder as it is.
+// now running. Every folder is judged whole before anything in it goes: one
+// that is not the store's, to the last file, stays as it is.
 void removeLeftScratch(const QString& path)
 {
     const QFileInfo prefix(scratchPrefix(path));
-    QDir folder(prefix.absolutePath());
-    const QStringList left = folder.entryList({prefix.fileName() + QLatin1Char('*')},
-                                              QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
-    for (const QString& name : left) {
-        QDir scratch(folder.filePath(name));
-        const QStringList files = scratch.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-        for (const QString& file : files) {
-            if (isScratchFile(file))
-                scratch.remove(file);
-        }
-        folder.rmdir(name);
+    const QString stem = prefix.fileName();
+    const QDir folder(prefix.absolutePath());
+    // Listed whole and compared here: a name filter would ignore letter case.
+    const QStringList names = folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (!name.startsWith(stem) || !isRandomSuffix(QStringView(name).mid(stem.size()), false))
+            continue;
+        const QString scratch = folder.filePath(name);
+        QStringList files;
+        if (!leftByAStore(scratch, &files))
+            continue;
+        bool removed = true;
+        for (const QString& file : files)
+            removed = removed && ::unlink(QFile::encodeName(scratch + QLatin1Char('/') + file).constData()) == 0;
+        if (removed)
+            ::rmdir(QFile::encodeName(scratch).constData());
     }
-}
-
-// Why a folder takes no more, in the system's words, where that can be told.
-QString folderTrouble(const QString& folder)
-{
-    const QByteArray name = QFile::encodeName(folder);
-    if (::access(name.constData(), W_OK) != 0)
-        return systemWords(errno);
-    struct statvfs vfs;
-    if (::statvfs(name.constData(), &vfs) == 0) {
-        if (vfs.f_flag & ST_RDONLY)
-            return systemWords(EROFS);
-        if (vfs.f_bavail == 0 || vfs.f_favail == 0)
-            return systemWords(ENOSPC);
-    }
-    return QString();
 }
 
 // Whether text holds a comment line: the settings object reads it, but never
@@ -176,15 +230,103 @@ void noteLinesLeftOut(const QString& path)
                          SettingsFile::Information);
 }
 
+// Whether the settings object writes a key it has read back so that it reads
+// the same again. A key that begins with "/" (from a section "[]", "[ ]" or
+// "[/G]", or a key "/k" outside any section) comes back without it, and one
+// whose name within its section ends with "/" ("a/=1") does not come back.
+bool keptAsRead(const QString& key)
+{
+    if (key.startsWith(QLatin1Char('/')))
+        return false;
+    return !key.endsWith(QLatin1Char('/')) || key.indexOf(QLatin1Char('/')) == key.size() - 1;
+}
+
+QString quoted(const QByteArray& line)
+{
+    const int most = 80;
+    QString text = QString::fromUtf8(line.trimmed());
+    if (text.size() > most)
+        text = text.left(most) + QStringLiteral("...");
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// Which lines of text give the keys, quoted with their numbers, so that the
+// user knows what to correct. The settings object says it itself: it reads a
+// copy of the text (in the scratch folder) in which every key name carries
+// its line's number behind it, and gives back each key with that number. A
+// key "/k" is its section header's doing, unless its key line begins with
+// the "/"; a name ending with "/" is its key line's. A key whose line cannot
+// be told is quoted as the key.
+QString linesGiving(const QByteArray& text, const QStringList& keys, const QString& scratch)
+{
+    const QByteArray tag("@@");
+    const QList<QByteArray> lines = text.split('\n');
+    QByteArray numbered;
+    QList<int> headerOf;
+    int header = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QByteArray& line = lines.at(i);
+        const QByteArray bare = line.trimmed();
+        const int equals = line.indexOf('=');
+        if (bare.startsWith('[')) {
+            header = i;
+            numbered += line;
+        } else if (equals >= 0 && !bare.startsWith(';') && !bare.startsWith('#')) {
+            numbered += line.left(equals).trimmed() + tag + QByteArray::number(i + 1) + "=1";
+        }
+        numbered += '\n';
+        headerOf.append(header);
+    }
+    // The settings object's own look-up would take the "/" off such a key:
+    // its line is read off the names the reader gives.
+    QHash<QString, int> lineOf;
+    const QString copy = scratch + QStringLiteral("/lines.ini");
+    if (WholeFileWriter::write(copy, numbered)) {
+        const QSettings reader(copy, QSettings::IniFormat);
+        for (const QString& key : reader.allKeys()) {
+            const int at = key.lastIndexOf(QLatin1String(tag));
+            bool ok = false;
+            const int number = at < 0 ? 0 : QStringView(key).mid(at + tag.size()).toInt(&ok);
+            if (ok && number >= 1 && number <= lines.size())
+                lineOf[key.left(at)] = qMax(lineOf.value(key.left(at)), number);
+        }
+    }
+    QList<int> blamed;
+    QStringList unplaced;
+    for (const QString& key : keys) {
+        const int number = lineOf.value(key);
+        if (number == 0) {
+            unplaced << QStringLiteral("the key \"%1\"").arg(key);
+            continue;
+        }
+        const int at = number - 1;
+        if (key.startsWith(QLatin1Char('/'))) {
+            const QByteArray name = lines.at(at).left(lines.at(at).indexOf('=')).trimmed();
+            const bool nameBegins = name.startsWith('/') || name.startsWith('\\');
+            blamed << (headerOf.at(at) >= 0 && !nameBegins ? headerOf.at(at) : at);
+        }
+        if (key.endsWith(QLatin1Char('/')) && key.size() > 1)
+            blamed << at;
+    }
+    std::sort(blamed.begin(), blamed.end());
+    blamed.erase(std::unique(blamed.begin(), blamed.end()), blamed.end());
+    QStringList said;
+    for (const int at : blamed)
+        said << QStringLiteral("line %1 %2").arg(at + 1).arg(quoted(lines.at(at)));
+    return (said + unplaced).join(QStringLiteral(", "));
+}
+
 // Writes the file with the values set and the keys removed, whole or not at
 // all. The settings object works on a private copy, never on the file itself:
 // on a full disk its save can leave a cut or empty file and report no error.
 // The copy it wrote is read back, and a second copy of that text read anew
 // must hold the same keys, ended by its line end, before the text replaces
-// the file (which then keeps the old text on any failure). The copies lie in
-// a scratch folder beside the file, so a store needs no folder but the one
-// the lock already needs; the folder goes when the store ends. Runs under
-// the settings lock.
+// the file (which then keeps the old text on any failure). A text with keys
+// the settings object would write back under other names is not stored at
+// all: what it says of those lines lets the user correct them. The copies lie
+// in a scratch folder beside the file, so a store needs no folder but the one
+// the lock already needs; the folder goes when the store ends. Runs under the
+// settings lock.
 bool writeSettings(const QString& path, const QList<SettingsFile::Entry>& values, const QStringList& removals,
                    QString* why)
 {
@@ -194,27 +336,44 @@ bool writeSettings(const QString& path, const QList<SettingsFile::Entry>& values
             *why = QStringLiteral("%1 cannot be written: %2").arg(path, reason);
         return false;
     };
-    // The scratch file's own name means nothing to the user: a failure there
-    // is the folder's, told in the system's words where they can be had.
-    auto copyFails = [&](const QString& reason) {
-        const QString trouble = folderTrouble(folder);
-        return fail(trouble.isEmpty() ? reason : QStringLiteral("%1 (in %2)").arg(trouble, folder));
+    // The folder is named only where it shows why: no room, no write access
+    // or a read-only file system.
+    auto failIn = [&](const QString& reason) {
+        const QString trouble = FolderSpace::trouble(folder);
+        return fail(trouble.isEmpty() ? reason : QStringLiteral("%1 (%2 in %3)").arg(reason, trouble, folder));
     };
     QByteArray text;
     QString reason;
     const RegularFileReader::Result read = RegularFileReader::read(path, SettingsFile::MaxBytes, &text, &reason);
     if (read != RegularFileReader::Read && read != RegularFileReader::NotFound)
         return fail(reason);
+    // The settings object reads past a byte-order mark, counts it a format
+    // error all the same, and never writes it back.
+    if (text.startsWith("\xef\xbb\xbf"))
+        text.remove(0, 3);
     removeLeftScratch(path);
     const QTemporaryDir scratch(scratchPrefix(path) + QStringLiteral("XXXXXX"));
     if (!scratch.isValid())
         return fail(QStringLiteral("no copy can be made in %1: %2").arg(folder, scratch.errorString()));
+    const int mark = ::open(QFile::encodeName(scratch.filePath(ScratchMark)).constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (mark < 0)
+        return fail(QStringLiteral("no copy can be made in %1: %2").arg(folder, systemWords(errno)));
+    ::close(mark);
     const QString copy = scratch.filePath(QStringLiteral("settings.ini"));
     if (!text.isEmpty() && !WholeFileWriter::write(copy, text, &reason))
         return fail(QStringLiteral("no copy can be made in %1: %2").arg(folder, reason));
     QStringList keys;
     {
         QSettings settings(copy, QSettings::IniFormat);
+        QStringList notKept;
+        for (const QString& key : settings.allKeys()) {
+            if (!keptAsRead(key))
+                notKept << key;
+        }
+        if (!notKept.isEmpty())
+            return fail(QStringLiteral("these lines would not be kept as they are: %1; correct or remove them")
+                            .arg(linesGiving(text, notKept, scratch.path())));
         for (const SettingsFile::Entry& entry : values)
             settings.setValue(entry.first, entry.second);
         for (const QString& key : removals)
@@ -223,7 +382,7 @@ bool writeSettings(const QString& path, const QList<SettingsFile::Entry>& values
         // A format error speaks of the old text: the lines it could not read
         // are dropped, and the copy holds every key it could.
         if (settings.status() == QSettings::AccessError)
-            return copyFails(QStringLiteral("its new text could not be written"));
+            return failIn(QStringLiteral("its new text could not be written"));
         if (settings.status() == QSettings::FormatError || hasCommentLine(text))
             noteLinesLeftOut(path);
         keys = settings.allKeys();
@@ -231,12 +390,22 @@ bool writeSettings(const QString& path, const QList<SettingsFile::Entry>& values
     text.clear();
     const RegularFileReader::Result copied = RegularFileReader::read(copy, SettingsFile::MaxBytes, &text, &reason);
     if (copied != RegularFileReader::Read && !(copied == RegularFileReader::NotFound && keys.isEmpty()))
-        return copyFails(QStringLiteral("its new text could not be read back: %1").arg(reason));
+        return failIn(QStringLiteral("its new text could not be read back: %1").arg(reason));
     const QString check = scratch.filePath(QStringLiteral("check.ini"));
     if (!WholeFileWriter::write(check, text, &reason))
         return fail(QStringLiteral("its new text cannot be checked in %1: %2").arg(folder, reason));
-    if (QSettings(check, QSettings::IniFormat).allKeys() != keys || (!text.isEmpty() && !text.endsWith('\n')))
-        return copyFails(QStringLiteral("its new text was not written whole"));
+    const QStringList checked = QSettings(check, QSettings::IniFormat).allKeys();
+    if (checked != keys || (!text.isEmpty() && !text.endsWith('\n'))) {
+        QStringList missing;
+        for (const QString& key : keys) {
+            if (!checked.contains(key))
+                missing << QLatin1Char('"') + key + QLatin1Char('"');
+        }
+        QString cut = QStringLiteral("its new text did not read back as it was written");
+        if (!missing.isEmpty())
+            cut += QStringLiteral(", without %1").arg(missing.mid(0, 5).join(QStringLiteral(", ")));
+        return failIn(cut);
+    }
     if (!WholeFileWriter::write(path, text, &reason))
         return fail(reason);
     return true;

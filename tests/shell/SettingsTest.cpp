@@ -12,17 +12,25 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
 
 SmallFileSystem* g_smallFs = nullptr;
+// One that keeps no count of its inodes, as btrfs does.
+SmallFileSystem* g_noInodeCount = nullptr;
 
 // Points the temporary folder elsewhere while it lives.
 class TemporaryFolderAt
@@ -148,7 +156,11 @@ private slots:
     void handEditedFileIsStored();
     void storeNeedsNoTemporaryFolder_data();
     void storeNeedsNoTemporaryFolder();
-    void scratchLeftByAKilledStoreIsRemoved();
+    void linesLeftOutAreSaidOnceARun();
+    void keysTheSettingsCannotKeep_data();
+    void keysTheSettingsCannotKeep();
+    void scratchCleanupRemovesOnlyWhatAStoreLeft();
+    void noInodeCountIsNoFullDisk();
     void complaintsWaitForTheReporter();
     void lockIsHeldOnceWithinTheProcess();
     void writesNeverShareATimeStamp();
@@ -336,13 +348,16 @@ void SettingsTest::handEditedFileIsStored_data()
     QTest::addColumn<bool>("linesLeftOut");
     QTest::newRow("'#' comment") << QByteArray("[%General]\n# my paths\n_Path0=/a\n[G]\nk=1\n") << true;
     QTest::newRow("';' comment") << QByteArray("; mine\n[%General]\npython_path=/opt/py\n") << true;
-    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[%General]\npython_path=/opt/py\n") << true;
+    // The mark is read past, and nothing else is lost.
+    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[%General]\npython_path=/opt/py\n") << false;
+    QTest::newRow("byte-order mark and a '#' line")
+        << QByteArray("\xef\xbb\xbf# mine\r\n[%General]\r\npython_path=/opt/py\r\n") << true;
     QTest::newRow("line without '='") << QByteArray("[%General]\npython_path=/opt/py\nstray words\n[G]\nk=1\n")
                                       << true;
     QTest::newRow("section header without ']'") << QByteArray("[%General]\n_Path0=/a\n[G\nk=1\n") << true;
     // Read whole: only the line ends change, and nothing is said.
     QTest::newRow("CR LF line ends") << QByteArray("[%General]\r\npython_path=/opt/py\r\n_Path0=/a\r\n") << false;
-    QTest::newRow("only a byte-order mark") << QByteArray("\xef\xbb\xbf") << true;
+    QTest::newRow("only a byte-order mark") << QByteArray("\xef\xbb\xbf") << false;
 }
 
 void SettingsTest::handEditedFileIsStored()
@@ -437,27 +452,191 @@ void SettingsTest::storeNeedsNoTemporaryFolder()
     QCOMPARE(folderEntries(temporary), entriesBefore);
 }
 
-void SettingsTest::scratchLeftByAKilledStoreIsRemoved()
+void SettingsTest::linesLeftOutAreSaidOnceARun()
 {
-    // A store killed half-way leaves its scratch folder beside the settings
-    // file: the next store removes it, unless something not its own lies in
-    // it. Folders of another name are never touched.
+    // The information comes with the first store that leaves something out,
+    // and once a run for the file, however often its user edits it again.
+    QVERIFY(!enterFreshFolder().isEmpty());
+    const QString ini = settingsFilePath();
+    const QStringList said{QStringLiteral("Settings file %1: lines that are no settings (comments, or text that "
+                                          "cannot be read) are left out when it is stored")
+                               .arg(ini)};
+    const QList<QPair<QByteArray, QStringList>> edits{
+        {"[G]\nk=1\n", {}},
+        {"# mine\n[G]\nk=1\n", said},
+        {"[G]\n# mine again\nk=1\n", said},
+        {"; and once more\n[G]\nk=1\n", said},
+    };
+    for (const auto& edit : edits) {
+        QVERIFY(writeBytes(ini, edit.first));
+        QVERIFY(setSetting(QStringLiteral("G"), QStringLiteral("n"), 2));
+        QCOMPARE(notes, edit.second);
+        const QByteArray stored = fileBytes(ini);
+        QVERIFY2(!stored.contains("mine") && !stored.contains("more"), stored.constData());
+        QCOMPARE(SettingsFile::value(QStringLiteral("G/k")).toInt(), 1);
+    }
+}
+
+void SettingsTest::keysTheSettingsCannotKeep_data()
+{
+    // Keys the settings object reads under one name and would write back
+    // under another (or lose): the store is refused, with the lines to mend.
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("lines");   // what the refusal quotes; empty: stored
+    QTest::newRow("empty section header") << QByteArray("[%General]\n_Path0=/a\n[]\nk=1\n") << "line 3 \"[]\"";
+    QTest::newRow("blank section header") << QByteArray("[%General]\n_Path0=/a\n[ ]\nk=1\n") << "line 3 \"[ ]\"";
+    QTest::newRow("section beginning with '/'") << QByteArray("[/G]\nk=1\n") << "line 1 \"[/G]\"";
+    QTest::newRow("section beginning with '\\'") << QByteArray("[\\G]\nk=1\n") << "line 1 \"[\\G]\"";
+    QTest::newRow("key ending with '/'") << QByteArray("[G]\nk=1\na/=1\n") << "line 3 \"a/=1\"";
+    QTest::newRow("key beginning with '/', no section") << QByteArray("/k=1\n[G]\nk=1\n") << "line 1 \"/k=1\"";
+    QTest::newRow("key beginning with '/' in [General]") << QByteArray("[General]\n/k=1\n") << "line 2 \"/k=1\"";
+    QTest::newRow("two lines, CR LF line ends")
+        << QByteArray("[]\r\nk=1\r\n[G]\r\nok=1\r\na/=2\r\n") << "line 1 \"[]\", line 5 \"a/=2\"";
+    QTest::newRow("byte-order mark before it") << QByteArray("\xef\xbb\xbf[]\nk=1\n") << "line 1 \"[]\"";
+    // Odd, but written back as read.
+    QTest::newRow("section ending with '/'") << QByteArray("[G/]\nk=1\n") << "";
+    QTest::newRow("key beginning with '/' in a section") << QByteArray("[G]\n/a=1\n") << "";
+    QTest::newRow("key without a name") << QByteArray("[G]\n=1\nk=2\n") << "";
+}
+
+void SettingsTest::keysTheSettingsCannotKeep()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, lines);
     const QString folder = enterFreshFolder();
     QVERIFY(!folder.isEmpty());
+    const QString ini = settingsFilePath();
+    QVERIFY(writeBytes(ini, text));
+    const QMap<QString, QVariant> taken = iniKeysTaken(text, dir.filePath(QStringLiteral("taken.ini")));
+    QString why;
+    const bool stored = setSetting(QStringLiteral("General"), QStringLiteral("_Path1"), QStringLiteral("/b"), &why);
+    if (lines.isEmpty()) {
+        QVERIFY2(stored, qPrintable(why));
+        const QSettings now(ini, QSettings::IniFormat);
+        for (auto it = taken.constBegin(); it != taken.constEnd(); ++it)
+            QCOMPARE(now.value(it.key()), it.value());
+        QCOMPARE(now.value(QStringLiteral("General/_Path1")).toString(), QStringLiteral("/b"));
+    } else {
+        QVERIFY(!stored);
+        QCOMPARE(why, QStringLiteral("%1 cannot be written: these lines would not be kept as they are: %2; "
+                                     "correct or remove them")
+                          .arg(ini, lines));
+        QCOMPARE(fileBytes(ini), text);
+    }
+    QCOMPARE(folderEntries(folder), QStringList{QStringLiteral("kdr3318.ini")});
+}
+
+void SettingsTest::scratchCleanupRemovesOnlyWhatAStoreLeft()
+{
+    // A store killed half-way leaves its scratch folder beside the settings
+    // file, and the next store removes it. Folders of the user's own beside
+    // it stay as they are, to the last byte: those of another shape or letter
+    // case, made otherwise than a store makes them, or holding anything that
+    // a store does not make there.
+    const QString folder = enterFreshFolder();
+    QVERIFY(!folder.isEmpty());
+    QVERIFY(writeBytes(settingsFilePath(), "[G]\nk=1\n"));
+    QProcess killed;
+    killed.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--store-and-be-killed"), folder});
+    QVERIFY(killed.waitForFinished(60000));
+    QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+    const QStringList left = folderEntries(folder).filter(QStringLiteral(".kdr3318.ini.scratch-"));
+    QCOMPARE(left.size(), 1);
+    const QString leftover = folder + QLatin1Char('/') + left.first();
+    QVERIFY2(folderEntries(leftover).contains(QStringLiteral("settings.ini")),
+             qPrintable(folderEntries(leftover).join(QLatin1Char(' '))));
+
     const QString prefix = folder + QStringLiteral("/.kdr3318.ini.scratch-");
-    QVERIFY(QDir().mkpath(prefix + QStringLiteral("left1")));
-    QVERIFY(writeBytes(prefix + QStringLiteral("left1/settings.ini"), "[G]\nk=1\n"));
-    QVERIFY(writeBytes(prefix + QStringLiteral("left1/settings.ini.lock"), "123\n"));
-    QVERIFY(writeBytes(prefix + QStringLiteral("left1/.check.ini.Ab12Cd"), "[G]\n"));
-    QVERIFY(QDir().mkpath(prefix + QStringLiteral("left2")));
-    QVERIFY(writeBytes(prefix + QStringLiteral("left2/notes.txt"), "mine\n"));
-    QVERIFY(QDir().mkpath(folder + QStringLiteral("/.kdr3317b.ini.scratch-other")));
+    const QList<QPair<QString, QList<QPair<QString, QByteArray>>>> planted{
+        {prefix + QStringLiteral("mine02"), {{"settings.ini", "[G]\nmine=1\n"}, {"notes.txt", "mine\n"}}},
+        {prefix + QStringLiteral("mine03"), {{"check.ini", "[G]\nmine=1\n"}}},
+        {folder + QStringLiteral("/.KDR3318.INI.SCRATCH-OLD"), {{"settings.ini", "[G]\nmine=1\n"}}},
+        {prefix + QStringLiteral("2026-12-31"), {{"settings.ini", "[G]\nmine=1\n"}}},
+        {prefix + QStringLiteral("AbCdEf"), {{"settings.ini", "[G]\nmine=1\n"}, {"settings.ini.orig", "[G]\n"}}},
+        {prefix + QStringLiteral("QwErTy"), {{"store.mark", ""}, {"settings.ini", "[G]\nmine=1\n"}}},
+        {prefix + QStringLiteral("UmAsKs"), {{"settings.ini", "[G]\nmine=1\n"}, {"check.ini", "[G]\n"}}},
+        {prefix + QStringLiteral("SuBdIr"), {{"store.mark", ""}, {"sub/settings.ini", "[G]\nmine=1\n"}}},
+        {prefix + QStringLiteral("LiNkEd"), {{"store.mark", ""}, {"settings.ini", "link"}}},
+        {folder + QStringLiteral("/.kdr3317b.ini.scratch-OtHeRs"), {{"store.mark", ""}, {"settings.ini", "[G]\n"}}},
+        {folder + QStringLiteral("/mine"), {{"settings.ini", "[G]\nmine=1\n"}}},
+    };
+    for (const auto& plant : planted) {
+        QVERIFY(QDir().mkpath(plant.first));
+        for (const auto& file : plant.second) {
+            const QString path = plant.first + QLatin1Char('/') + file.first;
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            if (file.second == "link")
+                QVERIFY(QFile::link(folder + QStringLiteral("/mine/settings.ini"), path));
+            else
+                QVERIFY(writeBytes(path, file.second));
+        }
+    }
+    // Made as a store makes its folder and holding what it would, but for
+    // its name's letter case or its length, or a digit a folder never gets.
+    for (const QString& name : {QStringLiteral(".KDR3318.INI.SCRATCH-AbCdEf"), QStringLiteral(".kdr3318.ini.scratch-AbCdEfG"),
+                                QStringLiteral(".kdr3318.ini.scratch-Ab3dEf")}) {
+        QVERIFY(QDir().mkpath(folder + QLatin1Char('/') + name));
+        QVERIFY(writeBytes(folder + QLatin1Char('/') + name + QStringLiteral("/store.mark"), ""));
+        QVERIFY(writeBytes(folder + QLatin1Char('/') + name + QStringLiteral("/settings.ini"), "[G]\nmine=1\n"));
+        QVERIFY(QFile::setPermissions(folder + QLatin1Char('/') + name,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    // Made as a store makes its folder, but for what is in it.
+    for (const QString& name : {QStringLiteral("UmAsKs"), QStringLiteral("SuBdIr"), QStringLiteral("LiNkEd")})
+        QVERIFY(QFile::setPermissions(prefix + name, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ExeOwner));
+    // A link of the store's shape to a folder that would pass.
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/target")));
+    QVERIFY(QFile::setPermissions(folder + QStringLiteral("/target"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(writeBytes(folder + QStringLiteral("/target/store.mark"), ""));
+    QVERIFY(QFile::link(folder + QStringLiteral("/target"), prefix + QStringLiteral("LnKdIr")));
+    // Another user's, made as a store makes it and holding only a store's names.
+    if (::geteuid() == 0) {
+        const QString foreign = prefix + QStringLiteral("FoReIg");
+        QVERIFY(QDir().mkpath(foreign));
+        QVERIFY(writeBytes(foreign + QStringLiteral("/store.mark"), ""));
+        QCOMPARE(::chmod(QFile::encodeName(foreign).constData(), 0700), 0);
+        QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, gid_t(-1)), 0);
+    }
+    auto users = [&folder, &leftover] {
+        QStringList kept;
+        for (const QString& line : treeOf(folder)) {
+            if (!line.startsWith(QLatin1String("kdr3318.ini")) && !line.startsWith(QFileInfo(leftover).fileName()))
+                kept << line;
+        }
+        return kept;
+    };
+    const QStringList before = users();
+
     QVERIFY(setSetting(QStringLiteral("G"), QStringLiteral("k"), 2));
-    QCOMPARE(folderEntries(folder),
-             (QStringList{QStringLiteral(".kdr3317b.ini.scratch-other"), QStringLiteral(".kdr3318.ini.scratch-left2"),
-                          QStringLiteral("kdr3318.ini")}));
-    QCOMPARE(folderEntries(prefix + QStringLiteral("left2")), QStringList{QStringLiteral("notes.txt")});
+    QCOMPARE(users(), before);
+    QVERIFY(!QFileInfo::exists(leftover));
     QCOMPARE(SettingsFile::value(QStringLiteral("G/k")).toInt(), 2);
+    QVERIFY2(reported.isEmpty(), qPrintable(reported.join(QLatin1Char('\n'))));
+}
+
+void SettingsTest::noInodeCountIsNoFullDisk()
+{
+    // A file system that keeps no count of its inodes says none is free: a
+    // store that fails there for another reason does not blame a full disk.
+    struct statvfs figures;
+    if (!(g_noInodeCount && g_noInodeCount->mounted()) ||
+        ::statvfs(QFile::encodeName(g_noInodeCount->path()).constData(), &figures) != 0 || figures.f_files != 0)
+        QSKIP("no file system without an inode count could be mounted (root only)");
+    QVERIFY(!enterFreshFolder(g_noInodeCount->path()).isEmpty());
+    const QString ini = settingsFilePath();
+    QString why;
+    bool stored = true;
+    {
+        // Larger than the process may write: the settings object's own write fails.
+        const FileSizeLimit limit(4096);
+        stored = setSetting(QStringLiteral("G"), QStringLiteral("big"), QString(16384, QLatin1Char('x')), &why);
+    }
+    QVERIFY(!stored);
+    QVERIFY2(why.startsWith(QStringLiteral("%1 cannot be written: its new text ").arg(ini)), qPrintable(why));
+    QVERIFY2(!why.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(why));
+    QVERIFY(!QFileInfo::exists(ini));
 }
 
 void SettingsTest::complaintsWaitForTheReporter()
@@ -525,11 +704,35 @@ void SettingsTest::writesNeverShareATimeStamp()
     }
 }
 
+// A store killed half-way, as a crash or a power cut can end one: the settings
+// object's write of a text larger than the process may write ends it with
+// SIGXFSZ, leaving its scratch folder as it was at that moment.
+int storeAndBeKilled(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (!QDir::setCurrent(QString::fromLocal8Bit(argv[2])))
+        return 2;
+    chipName = QStringLiteral("KDR3318");
+    rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    rlimit size{};
+    ::getrlimit(RLIMIT_FSIZE, &size);
+    size.rlim_cur = 16384;
+    ::setrlimit(RLIMIT_FSIZE, &size);
+    std::signal(SIGXFSZ, SIG_DFL);
+    setSetting(QStringLiteral("G"), QStringLiteral("big"), QString(65536, QLatin1Char('x')));
+    return 3;
+}
+
 int main(int argc, char** argv)
 {
-    // Before any thread: the file system is mounted for this process alone.
+    if (argc == 3 && qstrcmp(argv[1], "--store-and-be-killed") == 0)
+        return storeAndBeKilled(argc, argv);
+    // Before any thread: the file systems are mounted for this process alone.
     SmallFileSystem smallFs;
     g_smallFs = &smallFs;
+    SmallFileSystem noInodeCount(64, "nr_inodes=0");
+    g_noInodeCount = &noInodeCount;
     QCoreApplication app(argc, argv);
     SettingsTest test;
     return QTest::qExec(&test, argc, argv);

@@ -159,6 +159,8 @@ private slots:
     void saveIntoOtherDirectoryAddsItOnce();
     void saveStoresItsFolderWhateverTheSettingsText_data();
     void saveStoresItsFolderWhateverTheSettingsText();
+    void saveRefusedForLinesTheSettingsCannotKeep_data();
+    void saveRefusedForLinesTheSettingsCannotKeep();
     void saveCancelled();
     void saveFails_data();
     void saveFails();
@@ -495,15 +497,16 @@ void WorkspaceTest::saveStoresItsFolderWhateverTheSettingsText_data()
     const QByteArray plain("[%General]\npython_path=/opt/py\n_Path0=/kept\n");
     QTest::newRow("'#' comment") << QByteArray("[%General]\n# my folders\n_Path0=/kept\n[Mine]\nk=1\n") << "folder"
                                  << true;
+    // The mark alone loses nothing: nothing is said.
     QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[%General]\npython_path=/opt/py\n_Path0=/kept\n")
-                                     << "folder" << true;
+                                     << "folder" << false;
     QTest::newRow("line without '='") << QByteArray("[%General]\n_Path0=/kept\nmy folders\n") << "folder" << true;
     QTest::newRow("section header without ']'") << QByteArray("[%General]\n_Path0=/kept\n[Mine\nk=1\n") << "folder"
                                                 << true;
     QTest::newRow("';' comment") << QByteArray("; my folders\n[%General]\n_Path0=/kept\n") << "folder" << true;
     QTest::newRow("CR LF line ends") << QByteArray("[%General]\r\npython_path=/opt/py\r\n_Path0=/kept\r\n")
                                      << "folder" << false;
-    QTest::newRow("only a byte-order mark") << QByteArray("\xef\xbb\xbf") << "folder" << true;
+    QTest::newRow("only a byte-order mark") << QByteArray("\xef\xbb\xbf") << "folder" << false;
     QTest::newRow("temporary folder full") << plain << "sync fails" << false;
     QTest::newRow("temporary folder missing") << plain << "missing" << false;
     QTest::newRow("a file where the temporary folder should be") << plain << "file" << false;
@@ -565,6 +568,52 @@ void WorkspaceTest::saveStoresItsFolderWhateverTheSettingsText()
         QCOMPARE(fileBytes(tmp), QByteArray("not a folder\n"));
     if (temporary == QLatin1String("missing"))
         QVERIFY(!QFileInfo::exists(tmp));
+}
+
+void WorkspaceTest::saveRefusedForLinesTheSettingsCannotKeep_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("[]") << QByteArray("[%General]\n_Path0=/kept\n[]\nk=1\n") << "line 3 \"[]\"";
+    QTest::newRow("[ ]") << QByteArray("[%General]\n_Path0=/kept\n[ ]\nk=1\n") << "line 3 \"[ ]\"";
+    QTest::newRow("[/G]") << QByteArray("[%General]\n_Path0=/kept\n[/G]\nk=1\n") << "line 3 \"[/G]\"";
+    QTest::newRow("a/=1") << QByteArray("[%General]\n_Path0=/kept\n[Mine]\na/=1\n") << "line 4 \"a/=1\"";
+}
+
+void WorkspaceTest::saveRefusedForLinesTheSettingsCannotKeep()
+{
+    // A settings file with lines whose keys the settings object would write
+    // back under other names, or lose: Config, Save config writes the
+    // workspace, and the red line names the file, the line and what to do;
+    // the settings file stays as it was.
+    QFETCH(QByteArray, text);
+    QFETCH(QString, line);
+    const QString work = g_dir + QStringLiteral("/odd-keys-") + QString::number(qHash(QTest::currentDataTag()));
+    QVERIFY(enterFolderKeepingLog(work));
+    const auto back = qScopeGuard([] { QDir::setCurrent(g_dir); });
+    const QString ini = settingsFilePath();
+    QVERIFY(writeBytes(ini, text));
+    const QString target = work + QStringLiteral("/saved");
+    QVERIFY(QDir().mkpath(target));
+    const QString path = target + QStringLiteral("/w.labrig");
+
+    answerSave({QStringLiteral("Board")}, path);
+    QSignalSpy lines(m_core, &MainApp::signal_log);
+    m_core->mainWindow()->slot_SaveConfig();
+    QCOMPARE(fileBytes(path), QByteArray("Board\n{\nc:3\n\n}\n"));
+    QCOMPARE(fileBytes(ini), text);
+    const QString said = QStringLiteral("Configuration directory %1 not stored: %2 cannot be written: these lines "
+                                        "would not be kept as they are: %3; correct or remove them")
+                             .arg(target, ini, line);
+    QVERIFY2(errorLines(lines).contains(QStringLiteral("<font color=red>%1</font>").arg(said.toHtmlEscaped())),
+             qPrintable(errorLines(lines).join(QLatin1Char('\n'))));
+    QVERIFY(logWindowText().contains(said));
+    QVERIFY(QString::fromLocal8Bit(fileBytes(logFilePath())).contains(QStringLiteral("]: ") + said));
+    // Once the line is mended, the next save stores the folder.
+    QVERIFY(writeBytes(ini, "[%General]\n_Path0=/kept\n[Mine]\nk=1\n"));
+    answerSave({QStringLiteral("Board")}, path);
+    m_core->mainWindow()->slot_SaveConfig();
+    QVERIFY2(storedPaths().contains(target), qPrintable(storedPaths().join(QLatin1Char(' '))));
 }
 
 void WorkspaceTest::saveCancelled()

@@ -91,8 +91,10 @@ private:
 class SmallFileSystem
 {
 public:
-    explicit SmallFileSystem(int kib = 64)
-        : m_kib(kib)
+    // options: more mount options, e.g. "nr_inodes=0" for one that keeps no
+    // count of its inodes.
+    explicit SmallFileSystem(int kib = 64, const QByteArray& options = QByteArray())
+        : m_kib(kib), m_options(options)
     {
         QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/kdrsmallfs-XXXXXX";
         if (!::mkdtemp(pattern.data()))
@@ -102,8 +104,7 @@ public:
             return;
         if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             return;
-        const QByteArray options = "size=" + QByteArray::number(kib) + "k";
-        m_mounted = ::mount("none", pattern.constData(), "tmpfs", 0, options.constData()) == 0;
+        m_mounted = ::mount("none", pattern.constData(), "tmpfs", 0, mountOptions().constData()) == 0;
     }
     ~SmallFileSystem()
     {
@@ -135,14 +136,18 @@ public:
     // Mounted again read-only, or writable again: a read-only folder even for root.
     bool setReadOnly(bool readOnly)
     {
-        const QByteArray options = "size=" + QByteArray::number(m_kib) + "k";
         return m_mounted && ::mount("none", QFile::encodeName(m_path).constData(), "tmpfs",
-                                    MS_REMOUNT | (readOnly ? MS_RDONLY : 0), options.constData()) == 0;
+                                    MS_REMOUNT | (readOnly ? MS_RDONLY : 0), mountOptions().constData()) == 0;
     }
 
 private:
     QString fillerPath() const { return m_path + QStringLiteral("/filler"); }
+    QByteArray mountOptions() const
+    {
+        return "size=" + QByteArray::number(m_kib) + "k" + (m_options.isEmpty() ? QByteArray() : "," + m_options);
+    }
     int m_kib;
+    QByteArray m_options;
     QString m_path;
     bool m_mounted = false;
 };

@@ -56,6 +56,32 @@ inline QStringList folderEntries(const QString& folder)
                                   QDir::Name);
 }
 
+// Every name below folder, with what stands there: its type and mode, and a
+// regular file's bytes or a link's target. Compared before and after, it
+// shows anything made, changed or removed there.
+inline QStringList treeOf(const QString& folder, const QString& below = QString())
+{
+    QStringList all;
+    for (const QString& name : folderEntries(folder)) {
+        const QString path = folder + QLatin1Char('/') + name;
+        const QString shown = below.isEmpty() ? name : below + QLatin1Char('/') + name;
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        QString what = shown + QLatin1Char(' ') + QString::number(st.st_mode, 8);
+        if (S_ISREG(st.st_mode)) {
+            QFile file(path);
+            what += QLatin1Char(' ') + QString::fromLatin1(file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
+        } else if (S_ISLNK(st.st_mode)) {
+            what += QStringLiteral(" -> ") + QFile::symLinkTarget(path);
+        }
+        all << what;
+        if (S_ISDIR(st.st_mode))
+            all << treeOf(path, shown);
+    }
+    return all;
+}
+
 // Puts at `path`, where the program expects a plain file of its own, one of:
 // "fifo", "device" (a character device node of the null device's numbers,
 // made with mknod beside the path, so that a program that wrongly writes into
