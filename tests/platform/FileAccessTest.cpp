@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/FolderSpace.h"
 #include "platform/RegularFileReader.h"
 #include "platform/WholeFileWriter.h"
 #include "support/FailingSync.h"
@@ -118,6 +119,8 @@ private slots:
     void failedWrite_data();
     void failedWrite();
     void failedFolderSyncIsReported();
+    void folderSpaceFromTheFigures_data();
+    void folderSpaceFromTheFigures();
 };
 
 void FileAccessTest::read_data()
@@ -434,6 +437,39 @@ void FileAccessTest::failedFolderSyncIsReported()
     QCOMPARE(why, QStringLiteral("the new file is in place, but its folder cannot be synced: Input/output error"));
     QCOMPARE(fileBytes(path), QByteArray("new"));
     QCOMPARE(folderEntries(dir.path()), QStringList{"state.txt"});
+}
+
+void FileAccessTest::folderSpaceFromTheFigures_data()
+{
+    // What a file system says of itself, and what a failure there is blamed on.
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<qulonglong>("blocksFree");
+    QTest::addColumn<qulonglong>("inodes");
+    QTest::addColumn<qulonglong>("inodesFree");
+    QTest::addColumn<int>("error");   // 0: nothing to blame
+    QTest::newRow("room") << false << 100ull << 1000ull << 10ull << 0;
+    QTest::newRow("no blocks free") << false << 0ull << 1000ull << 10ull << ENOSPC;
+    QTest::newRow("no inodes free") << false << 100ull << 1000ull << 0ull << ENOSPC;
+    // tmpfs with nr_inodes=0, btrfs: no inode count at all, so none "free".
+    QTest::newRow("inodes not counted") << false << 100ull << 0ull << 0ull << 0;
+    QTest::newRow("inodes not counted, no blocks free") << false << 0ull << 0ull << 0ull << ENOSPC;
+    QTest::newRow("read-only") << true << 100ull << 1000ull << 10ull << EROFS;
+}
+
+void FileAccessTest::folderSpaceFromTheFigures()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(qulonglong, blocksFree);
+    QFETCH(qulonglong, inodes);
+    QFETCH(qulonglong, inodesFree);
+    QFETCH(int, error);
+    struct statvfs figures{};
+    figures.f_flag = readOnly ? ST_RDONLY : 0;
+    figures.f_blocks = 1000;
+    figures.f_bfree = figures.f_bavail = fsblkcnt_t(blocksFree);
+    figures.f_files = fsfilcnt_t(inodes);
+    figures.f_ffree = figures.f_favail = fsfilcnt_t(inodesFree);
+    QCOMPARE(FolderSpace::troubleOf(figures), error ? QString::fromLocal8Bit(std::strerror(error)) : QString());
 }
 
 QTEST_GUILESS_MAIN(FileAccessTest)
