@@ -1,4 +1,5 @@
 #include "platform/RuntimeDirectory.h"
+#include "platform/FileKind.h"
 
 #include <QDebug>
 #include <QDir>
@@ -65,9 +66,39 @@ bool RuntimeDirectory::isPrivate(const QString& dir, bool followLink, QString* w
     return true;
 }
 
-QString RuntimeDirectory::fallbackPath()
+QString RuntimeDirectory::fallbackPath(QString* why)
 {
-    return QDir::tempPath() + QStringLiteral("/runtime-") + userName();
+    const QString temp = temporaryPath(why);
+    return temp.isEmpty() ? QString() : temp + QStringLiteral("/runtime-") + userName();
+}
+
+QString RuntimeDirectory::temporaryPath(QString* why)
+{
+    // Qt gives the temporary directory with its links resolved, and nothing
+    // when no folder stands where it points.
+    QString temp = QDir::tempPath();
+    while (temp.size() > 1 && temp.endsWith(QLatin1Char('/')))
+        temp.chop(1);
+    if (!temp.isEmpty() && QFileInfo(temp).isDir())
+        return temp;
+    const QString named = qEnvironmentVariable("TMPDIR");
+    const QString folder = named.isEmpty() ? QStringLiteral("/tmp") : named;
+    QString what;
+    switch (FileKind::of(folder, &what)) {
+    case FileKind::Missing:
+        what = QStringLiteral("does not exist");
+        break;
+    case FileKind::Regular:
+        what = QStringLiteral("is a regular file");
+        break;
+    case FileKind::Other:
+        what = QStringLiteral("is ") + what;
+        break;
+    }
+    fail(named.isEmpty() ? QStringLiteral("No temporary folder: %1 %2").arg(folder, what)
+                         : QStringLiteral("$TMPDIR names no folder: %1 %2").arg(folder, what),
+         why);
+    return QString();
 }
 
 void RuntimeDirectory::forgetIfMissing()
@@ -89,12 +120,8 @@ QString RuntimeDirectory::path(QString* why)
     // working directory, and a local server puts a relative name under the
     // temporary directory), so it counts as no runtime directory at all.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty() || QDir::isRelativePath(runtime) || !QFileInfo(runtime).isDir()) {
-        QString temp = QDir::tempPath();
-        while (temp.size() > 1 && temp.endsWith(QLatin1Char('/')))
-            temp.chop(1);
-        return temp;
-    }
+    if (runtime.isEmpty() || QDir::isRelativePath(runtime) || !QFileInfo(runtime).isDir())
+        return temporaryPath(why);
     QString reason;
     if (isPrivate(runtime, true, &reason)) {
         QString dir = runtime;
@@ -103,7 +130,12 @@ QString RuntimeDirectory::path(QString* why)
         return dir;
     }
 
-    const QString fallback = fallbackPath();
+    QString noTemporary;
+    const QString fallback = fallbackPath(&noTemporary);
+    if (fallback.isEmpty()) {
+        fail(QStringLiteral("The runtime directory is not used: %1; and %2").arg(reason, noTemporary), why);
+        return QString();
+    }
     qWarning().noquote() << QStringLiteral("The runtime directory is not used: %1; using %2 instead")
                                 .arg(reason, fallback);
     // Made private from the start; one found there is checked, never trusted

@@ -24,8 +24,14 @@ public:
     // given) says what is wrong.
     static bool isPrivate(const QString& dir, bool followLink, QString* why = nullptr);
 
-    // The directory taken in place of an unusable runtime directory.
-    static QString fallbackPath();
+    // The directory taken in place of an unusable runtime directory; empty,
+    // with *why (when given) saying why, when no temporary directory is there.
+    static QString fallbackPath(QString* why = nullptr);
+
+    // The temporary directory ($TMPDIR, or /tmp when that is unset or empty),
+    // without a trailing slash; empty, with *why (when given) naming the
+    // folder and what stands there, when no directory stands there.
+    static QString temporaryPath(QString* why = nullptr);
 
     // Takes XDG_RUNTIME_DIR out of the environment when it names nothing
     // (no file or folder at that path) or is a relative path; to be called

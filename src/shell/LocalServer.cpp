@@ -1,8 +1,10 @@
 #include "shell/LocalServer.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -89,6 +91,41 @@ bool clearSocketPath(const QString& path, QString* why)
         return false;
     }
     return true;
+}
+
+// Why no socket can be made at path when the server gives no reason a user
+// can act on: what is wrong with the socket's folder, named with the variable
+// that chose it, or else what the server says.
+QString listenTrouble(const QString& path, const QString& serverSays)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    QString place = folder;
+    for (const char* variable : {"TMPDIR", "XDG_RUNTIME_DIR"}) {
+        const QString named = qEnvironmentVariable(variable);
+        if (!named.isEmpty() && QDir::cleanPath(named) == folder) {
+            place = QStringLiteral("%1 (named by $%2)").arg(folder, QLatin1String(variable));
+            break;
+        }
+    }
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0) {
+        const int error = errno;
+        return error == ENOENT
+                   ? QStringLiteral("no folder for the socket %1: %2 does not exist").arg(path, place)
+                   : QStringLiteral("no folder for the socket %1: %2: %3")
+                         .arg(path, place, QString::fromLocal8Bit(std::strerror(error)));
+    }
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("no folder for the socket %1: %2 is %3, not a directory")
+            .arg(path, place, FileKind::kindName(st.st_mode));
+    if (::access(native.constData(), W_OK | X_OK) != 0) {
+        const int error = errno;
+        return QStringLiteral("the socket %1 cannot be made in %2: %3")
+            .arg(path, place, QString::fromLocal8Bit(std::strerror(error)));
+    }
+    return serverSays.isEmpty() ? QStringLiteral("the socket %1 cannot be made").arg(path)
+                                : QStringLiteral("%1: %2").arg(path, serverSays);
 }
 
 QString textUpToNul(const QByteArray& bytes)
@@ -188,6 +225,7 @@ QString LocalServer::checkPipeName(const QString& name)
     QString why;
     const QString dir = RuntimeDirectory::path(&why);
     if (dir.isEmpty()) {
+        qWarning().noquote() << "LocalServer: not listening:" << why;
         failureBox(why);
         return QString();
     }
@@ -238,7 +276,8 @@ bool LocalServer::listenOnPipe(QString* why)
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (m_server->listen(m_pipeName))
         return true;
-    *why = m_server->errorString();
+    *why = listenTrouble(m_pipeName, m_server->errorString());
+    qWarning().noquote() << "LocalServer: not listening:" << *why;
     return false;
 }
 

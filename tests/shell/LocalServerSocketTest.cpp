@@ -15,6 +15,7 @@
 #include "CoreTestSupport.h"
 #include "shell/Application.h"
 #include "shell/LocalServer.h"
+#include "platform/RuntimeDirectory.h"
 #include "shell/MessageHandler.h"
 
 namespace {
@@ -128,6 +129,8 @@ private slots:
     void typedPipeNameIsPlain();
     void runtimeDirectoryMustBePrivate_data();
     void runtimeDirectoryMustBePrivate();
+    void noTemporaryFolderIsSaid_data();
+    void noTemporaryFolderIsSaid();
     void nestedShutdownWaitsForOuterRequest();   // last: ends the core
 
 private:
@@ -755,6 +758,52 @@ void LocalServerSocketTest::runtimeDirectoryMustBePrivate()
     QCOMPARE(recorder.boxes, QStringList());
     QCOMPARE(client({QStringLiteral("c1"), QStringLiteral("s1:") + hex("get\tBoard.A\n"), QStringLiteral("r1:300")}),
              QStringList{QStringLiteral("r1:") + hex("i5")});
+}
+
+void LocalServerSocketTest::noTemporaryFolderIsSaid_data()
+{
+    QTest::addColumn<QString>("what");   // what stands where $TMPDIR points
+    QTest::addColumn<QString>("said");
+    QTest::newRow("nothing") << "nothing" << "does not exist";
+    QTest::newRow("a regular file") << "file" << "is a regular file";
+}
+
+void LocalServerSocketTest::noTemporaryFolderIsSaid()
+{
+    // No runtime directory to use, and $TMPDIR naming no folder: the server
+    // cannot start, and its box and the log file say which folder and why.
+    // Nothing is made there, nor anywhere in its place.
+    QFETCH(QString, what);
+    QFETCH(QString, said);
+    const QString temp = g_dir + QStringLiteral("/no-temp");
+    m_planted << temp;
+    if (what == QLatin1String("file"))
+        writeFile(temp, "not a folder\n");
+    const QString before = describe(temp);
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] {
+        if (hadTmp)
+            qputenv("TMPDIR", oldTmp);
+        else
+            qunsetenv("TMPDIR");
+    });
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString reason = QStringLiteral("$TMPDIR names no folder: %1 %2").arg(temp, said);
+
+    LocalServer* server = LocalServer::instance();
+    server->shutdown();
+    BoxRecorder recorder;
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("LocalServer: not listening: ") + reason));
+    QVERIFY(!server->setName(QStringLiteral("KDR3318")));
+    QVERIFY(!server->isListening());
+    QCOMPARE(recorder.boxes, QStringList{failedBox(reason)});
+    QCOMPARE(describe(temp), before);
+    // The place taken for a runtime directory open to others has no folder either.
+    QString why;
+    QCOMPARE(RuntimeDirectory::fallbackPath(&why), QString());
+    QCOMPARE(why, reason);
 }
 
 void LocalServerSocketTest::manyConnectionsLeaveNothingBehind()

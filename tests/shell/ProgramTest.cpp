@@ -58,6 +58,8 @@ private slots:
     void settingsFileNotRegular_data();
     void settingsFileNotRegular();
     void handEditedSettingsWithoutTemporaryFolder();
+    void usersFoldersBesideTheSettingsFileAreKept();
+    void noTemporaryFolderAtStartIsSaid();
 
 private:
     // Starts the program without waiting for it. The environment's runtime
@@ -531,6 +533,69 @@ void ProgramTest::handEditedSettingsWithoutTemporaryFolder()
                                         "cannot be read) are left out when it is stored\n")
                              .arg(ini);
     QVERIFY2(trace.count(said) == 1, qPrintable(trace.right(2000)));
+}
+
+void ProgramTest::usersFoldersBesideTheSettingsFileAreKept()
+{
+    // Folders of the user's own beside the settings file, named like the
+    // settings store's scratch: the program stores its settings at start and
+    // at its end they are all there, to the last byte.
+    const QString ini = m_dir.path() + QStringLiteral("/kdr3318.ini");
+    const QString prefix = m_dir.path() + QStringLiteral("/.kdr3318.ini.scratch-");
+    const QList<QPair<QString, QList<QPair<QString, QByteArray>>>> planted{
+        {prefix + QStringLiteral("mine02"), {{"settings.ini", "[G]\nmine=1\n"}, {"notes.txt", "mine\n"}}},
+        {prefix + QStringLiteral("mine03"), {{"check.ini", "[G]\nmine=1\n"}}},
+        {m_dir.path() + QStringLiteral("/.KDR3318.INI.SCRATCH-OLD"), {{"settings.ini", "[G]\nmine=1\n"}}},
+        {prefix + QStringLiteral("2026-12-31"), {{"settings.ini", "[G]\nmine=1\n"}}},
+        {prefix + QStringLiteral("AbCdEf"), {{"settings.ini", "[G]\nmine=1\n"}, {"settings.ini.orig", "[G]\n"}}},
+    };
+    const auto tidy = qScopeGuard([&] {
+        QFile::remove(ini);
+        for (const auto& plant : planted)
+            QDir(plant.first).removeRecursively();
+    });
+    QVERIFY(writeBytes(ini, "[%General]\n_Path0=/kept\n"));
+    for (const auto& plant : planted) {
+        QVERIFY(QDir().mkpath(plant.first));
+        for (const auto& file : plant.second)
+            QVERIFY(writeBytes(plant.first + QLatin1Char('/') + file.first, file.second));
+    }
+    auto scratchLike = [this] {
+        QStringList lines;
+        for (const QString& line : treeOf(m_dir.path())) {
+            if (line.startsWith(QLatin1String(".kdr3318.ini")) || line.startsWith(QLatin1String(".KDR3318")))
+                lines << line;
+        }
+        return lines;
+    };
+    const QStringList before = scratchLike();
+    QCOMPARE(before.size(), 12);
+
+    QVERIFY(startProgram());
+    QCOMPARE(exchange(m_socket, "run\tMAINAPP.shutdown\n"), QByteArray("i1"));
+    QVERIFY(m_program->waitForFinished(20000));
+    QCOMPARE(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("General/_Path0")).toString(),
+             QStringLiteral("/kept"));
+    QVERIFY(QSettings(ini, QSettings::IniFormat).contains(QStringLiteral("General/_Path1")));
+    QCOMPARE(scratchLike(), before);
+}
+
+void ProgramTest::noTemporaryFolderAtStartIsSaid()
+{
+    // No runtime directory and $TMPDIR naming no folder: the program cannot
+    // serve its pipe, and says why in its box (which waits for the user) and
+    // in its log file. Nothing is made where $TMPDIR points.
+    const QString missing = m_dir.path() + QStringLiteral("/no-such-tmp");
+    QVERIFY(launchProgram(QStringLiteral("unset"), missing));
+    const QByteArray said = "LocalServer: not listening: $TMPDIR names no folder: " + missing.toUtf8() +
+                            " does not exist\n";
+    QElapsedTimer clock;
+    clock.start();
+    while (!logText().contains(said) && clock.elapsed() < 60000 && m_program->state() == QProcess::Running)
+        QTest::qWait(50);
+    QVERIFY2(logText().contains(said), logText().right(2000).constData());
+    QCOMPARE(m_program->state(), QProcess::Running);
+    QVERIFY(!QFileInfo::exists(missing));
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)
