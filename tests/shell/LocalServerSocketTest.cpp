@@ -17,6 +17,7 @@
 #include "shell/LocalServer.h"
 #include "platform/RuntimeDirectory.h"
 #include "shell/MessageHandler.h"
+#include "support/FileFaults.h"
 
 namespace {
 QString g_dir;
@@ -780,15 +781,7 @@ void LocalServerSocketTest::noTemporaryFolderIsSaid()
     if (what == QLatin1String("file"))
         writeFile(temp, "not a folder\n");
     const QString before = describe(temp);
-    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
-    const QByteArray oldTmp = qgetenv("TMPDIR");
-    const auto restore = qScopeGuard([&] {
-        if (hadTmp)
-            qputenv("TMPDIR", oldTmp);
-        else
-            qunsetenv("TMPDIR");
-    });
-    qputenv("TMPDIR", QFile::encodeName(temp));
+    const TemporaryFolderAt at(temp);
     qunsetenv("XDG_RUNTIME_DIR");
     const QString reason = QStringLiteral("$TMPDIR names no folder: %1 %2").arg(temp, said);
 

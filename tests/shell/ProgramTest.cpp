@@ -541,25 +541,14 @@ void ProgramTest::usersFoldersBesideTheSettingsFileAreKept()
     // settings store's scratch: the program stores its settings at start and
     // at its end they are all there, to the last byte.
     const QString ini = m_dir.path() + QStringLiteral("/kdr3318.ini");
-    const QString prefix = m_dir.path() + QStringLiteral("/.kdr3318.ini.scratch-");
-    const QList<QPair<QString, QList<QPair<QString, QByteArray>>>> planted{
-        {prefix + QStringLiteral("mine02"), {{"settings.ini", "[G]\nmine=1\n"}, {"notes.txt", "mine\n"}}},
-        {prefix + QStringLiteral("mine03"), {{"check.ini", "[G]\nmine=1\n"}}},
-        {m_dir.path() + QStringLiteral("/.KDR3318.INI.SCRATCH-OLD"), {{"settings.ini", "[G]\nmine=1\n"}}},
-        {prefix + QStringLiteral("2026-12-31"), {{"settings.ini", "[G]\nmine=1\n"}}},
-        {prefix + QStringLiteral("AbCdEf"), {{"settings.ini", "[G]\nmine=1\n"}, {"settings.ini.orig", "[G]\n"}}},
-    };
+    const QList<FolderPlan> planted = scratchLikeFoldersOfTheUser(m_dir.path());
     const auto tidy = qScopeGuard([&] {
         QFile::remove(ini);
         for (const auto& plant : planted)
             QDir(plant.first).removeRecursively();
     });
     QVERIFY(writeBytes(ini, "[%General]\n_Path0=/kept\n"));
-    for (const auto& plant : planted) {
-        QVERIFY(QDir().mkpath(plant.first));
-        for (const auto& file : plant.second)
-            QVERIFY(writeBytes(plant.first + QLatin1Char('/') + file.first, file.second));
-    }
+    QVERIFY(plantFolders(planted));
     auto scratchLike = [this] {
         QStringList lines;
         for (const QString& line : treeOf(m_dir.path())) {

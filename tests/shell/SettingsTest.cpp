@@ -32,30 +32,6 @@ SmallFileSystem* g_smallFs = nullptr;
 // One that keeps no count of its inodes, as btrfs does.
 SmallFileSystem* g_noInodeCount = nullptr;
 
-// Points the temporary folder elsewhere while it lives.
-class TemporaryFolderAt
-{
-public:
-    explicit TemporaryFolderAt(const QString& folder)
-        : m_had(qEnvironmentVariableIsSet("TMPDIR")), m_old(qgetenv("TMPDIR"))
-    {
-        qputenv("TMPDIR", QFile::encodeName(folder));
-    }
-    ~TemporaryFolderAt()
-    {
-        if (m_had)
-            qputenv("TMPDIR", m_old);
-        else
-            qunsetenv("TMPDIR");
-    }
-    TemporaryFolderAt(const TemporaryFolderAt&) = delete;
-    TemporaryFolderAt& operator=(const TemporaryFolderAt&) = delete;
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
-
 qint64 stampMs(const QString& path)
 {
     struct stat st;
@@ -547,39 +523,24 @@ void SettingsTest::scratchCleanupRemovesOnlyWhatAStoreLeft()
              qPrintable(folderEntries(leftover).join(QLatin1Char(' '))));
 
     const QString prefix = folder + QStringLiteral("/.kdr3318.ini.scratch-");
-    const QList<QPair<QString, QList<QPair<QString, QByteArray>>>> planted{
-        {prefix + QStringLiteral("mine02"), {{"settings.ini", "[G]\nmine=1\n"}, {"notes.txt", "mine\n"}}},
-        {prefix + QStringLiteral("mine03"), {{"check.ini", "[G]\nmine=1\n"}}},
-        {folder + QStringLiteral("/.KDR3318.INI.SCRATCH-OLD"), {{"settings.ini", "[G]\nmine=1\n"}}},
-        {prefix + QStringLiteral("2026-12-31"), {{"settings.ini", "[G]\nmine=1\n"}}},
-        {prefix + QStringLiteral("AbCdEf"), {{"settings.ini", "[G]\nmine=1\n"}, {"settings.ini.orig", "[G]\n"}}},
+    QList<FolderPlan> planted = scratchLikeFoldersOfTheUser(folder);
+    planted += QList<FolderPlan>{
         {prefix + QStringLiteral("QwErTy"), {{"store.mark", ""}, {"settings.ini", "[G]\nmine=1\n"}}},
         {prefix + QStringLiteral("UmAsKs"), {{"settings.ini", "[G]\nmine=1\n"}, {"check.ini", "[G]\n"}}},
         {prefix + QStringLiteral("SuBdIr"), {{"store.mark", ""}, {"sub/settings.ini", "[G]\nmine=1\n"}}},
-        {prefix + QStringLiteral("LiNkEd"), {{"store.mark", ""}, {"settings.ini", "link"}}},
+        {prefix + QStringLiteral("LiNkEd"), {{"store.mark", ""}}},
         {folder + QStringLiteral("/.kdr3317b.ini.scratch-OtHeRs"), {{"store.mark", ""}, {"settings.ini", "[G]\n"}}},
         {folder + QStringLiteral("/mine"), {{"settings.ini", "[G]\nmine=1\n"}}},
     };
-    for (const auto& plant : planted) {
-        QVERIFY(QDir().mkpath(plant.first));
-        for (const auto& file : plant.second) {
-            const QString path = plant.first + QLatin1Char('/') + file.first;
-            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-            if (file.second == "link")
-                QVERIFY(QFile::link(folder + QStringLiteral("/mine/settings.ini"), path));
-            else
-                QVERIFY(writeBytes(path, file.second));
-        }
-    }
+    QVERIFY(plantFolders(planted));
+    QVERIFY(QFile::link(folder + QStringLiteral("/mine/settings.ini"), prefix + QStringLiteral("LiNkEd/settings.ini")));
     // Made as a store makes its folder and holding what it would, but for
     // its name's letter case or its length, or a digit a folder never gets.
     for (const QString& name : {QStringLiteral(".KDR3318.INI.SCRATCH-AbCdEf"), QStringLiteral(".kdr3318.ini.scratch-AbCdEfG"),
                                 QStringLiteral(".kdr3318.ini.scratch-Ab3dEf")}) {
-        QVERIFY(QDir().mkpath(folder + QLatin1Char('/') + name));
-        QVERIFY(writeBytes(folder + QLatin1Char('/') + name + QStringLiteral("/store.mark"), ""));
-        QVERIFY(writeBytes(folder + QLatin1Char('/') + name + QStringLiteral("/settings.ini"), "[G]\nmine=1\n"));
-        QVERIFY(QFile::setPermissions(folder + QLatin1Char('/') + name,
-                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QString odd = folder + QLatin1Char('/') + name;
+        QVERIFY(plantFolders({{odd, {{"store.mark", ""}, {"settings.ini", "[G]\nmine=1\n"}}}}));
+        QVERIFY(QFile::setPermissions(odd, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
     // Made as a store makes its folder, but for what is in it.
     for (const QString& name : {QStringLiteral("UmAsKs"), QStringLiteral("SuBdIr"), QStringLiteral("LiNkEd")})

@@ -57,6 +57,63 @@ inline QMap<QString, QVariant> iniKeysTaken(const QByteArray& text, const QStrin
     return taken;
 }
 
+// Points the temporary folder ($TMPDIR) elsewhere while it lives.
+class TemporaryFolderAt
+{
+public:
+    explicit TemporaryFolderAt(const QString& folder)
+        : m_had(qEnvironmentVariableIsSet("TMPDIR")), m_old(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    ~TemporaryFolderAt()
+    {
+        if (m_had)
+            qputenv("TMPDIR", m_old);
+        else
+            qunsetenv("TMPDIR");
+    }
+    TemporaryFolderAt(const TemporaryFolderAt&) = delete;
+    TemporaryFolderAt& operator=(const TemporaryFolderAt&) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+// A folder to make, with the files to put in it: each a path below the
+// folder (its folders are made too) and its bytes.
+using FolderPlan = QPair<QString, QList<QPair<QString, QByteArray>>>;
+
+inline bool plantFolders(const QList<FolderPlan>& plans)
+{
+    for (const FolderPlan& plan : plans) {
+        if (!QDir().mkpath(plan.first))
+            return false;
+        for (const auto& file : plan.second) {
+            const QString path = plan.first + QLatin1Char('/') + file.first;
+            if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !writeBytes(path, file.second))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Folders of a user's own beside the settings file kdr3318.ini in `folder`,
+// named like the settings store's scratch, in letter case, shape or content
+// not quite its own: a store must leave every one as it is.
+inline QList<FolderPlan> scratchLikeFoldersOfTheUser(const QString& folder)
+{
+    const QString prefix = folder + QStringLiteral("/.kdr3318.ini.scratch-");
+    return {
+        {prefix + QStringLiteral("mine02"), {{"settings.ini", "[G]\nmine=1\n"}, {"notes.txt", "mine\n"}}},
+        {prefix + QStringLiteral("mine03"), {{"check.ini", "[G]\nmine=1\n"}}},
+        {folder + QStringLiteral("/.KDR3318.INI.SCRATCH-OLD"), {{"settings.ini", "[G]\nmine=1\n"}}},
+        {prefix + QStringLiteral("2026-12-31"), {{"settings.ini", "[G]\nmine=1\n"}}},
+        {prefix + QStringLiteral("AbCdEf"), {{"settings.ini", "[G]\nmine=1\n"}, {"settings.ini.orig", "[G]\n"}}},
+    };
+}
+
 // Writes past this size fail as on a full disk: the write stops short, then
 // fails with EFBIG (the signal that comes with it is ignored). It holds for
 // every file the process writes while it lives.
