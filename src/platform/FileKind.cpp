@@ -1,14 +1,10 @@
 #include "platform/FileKind.h"
+#include "platform/SystemError.h"
 
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
-
-namespace {
-
-} // namespace
 
 QString FileKind::kindName(mode_t mode)
 {
@@ -48,7 +44,7 @@ FileKind::Kind FileKind::of(const QString& path, QString* what)
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
             return Missing;
-        return other(QStringLiteral("not to be examined (%1)").arg(QString::fromLocal8Bit(std::strerror(error))),
+        return other(QStringLiteral("not to be examined (%1)").arg(SystemError::words(error)),
                      what);
     }
     if (S_ISREG(st.st_mode))
@@ -62,10 +58,24 @@ FileKind::Kind FileKind::of(const QString& path, QString* what)
         if (error == ENOENT || error == ENOTDIR)
             return other(QStringLiteral("a symbolic link that names nothing"), what);
         return other(QStringLiteral("a symbolic link not to be followed (%1)")
-                         .arg(QString::fromLocal8Bit(std::strerror(error))),
+                         .arg(SystemError::words(error)),
                      what);
     }
     if (S_ISREG(st.st_mode))
         return Regular;
     return other(QStringLiteral("a symbolic link to %1").arg(kindName(st.st_mode)), what);
+}
+
+QString FileKind::standing(const QString& path)
+{
+    QString what;
+    switch (of(path, &what)) {
+    case Missing:
+        return QStringLiteral("does not exist");
+    case Regular:
+        return QStringLiteral("is a regular file");
+    case Other:
+        break;
+    }
+    return QStringLiteral("is ") + what;
 }

@@ -17,6 +17,10 @@ public:
     // "a symbolic link that names nothing", or why it cannot be examined.
     static Kind of(const QString& path, QString* what = nullptr);
 
+    // What stands at the name, in words that follow it: "does not exist",
+    // "is a regular file", or "is" and what of() says ("is a FIFO").
+    static QString standing(const QString& path);
+
     // The file type of an st_mode in the same words: "a regular file", "a
     // symbolic link", "a FIFO", "a character device", "a directory" and so on.
     static QString kindName(mode_t mode);

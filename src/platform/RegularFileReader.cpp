@@ -1,10 +1,10 @@
 #include "platform/RegularFileReader.h"
+#include "platform/SystemError.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,11 +21,6 @@ RegularFileReader::Result fail(RegularFileReader::Result result, const QString& 
 QString tooLarge(qint64 limit)
 {
     return QStringLiteral("larger than %1 bytes").arg(limit);
-}
-
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Resources live in the program's memory: a QFile reads them, and they are
@@ -65,13 +60,13 @@ RegularFileReader::Result RegularFileReader::read(const QString& path, qint64 li
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
             return fail(NotFound, QStringLiteral("no such file"), why);
-        return fail(Failed, systemReason(error), why);
+        return fail(Failed, SystemError::words(error), why);
     }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
         ::close(fd);
-        return fail(Failed, systemReason(error), why);
+        return fail(Failed, SystemError::words(error), why);
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -94,7 +89,7 @@ RegularFileReader::Result RegularFileReader::read(const QString& path, qint64 li
         if (got < 0) {
             const int error = errno;
             ::close(fd);
-            return fail(Failed, systemReason(error), why);
+            return fail(Failed, SystemError::words(error), why);
         }
         data.resize(at + qsizetype(got));
         if (got == 0)

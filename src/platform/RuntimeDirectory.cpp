@@ -1,4 +1,5 @@
 #include "platform/RuntimeDirectory.h"
+#include "platform/SystemError.h"
 #include "platform/FileKind.h"
 
 #include <QDebug>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,11 +19,6 @@ bool fail(const QString& reason, QString* why)
     if (why)
         *why = reason;
     return false;
-}
-
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString userName()
@@ -47,7 +42,7 @@ bool RuntimeDirectory::isPrivate(const QString& dir, bool followLink, QString* w
     struct stat st;
     if ((followLink ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) != 0) {
         const int error = errno;
-        return fail(QStringLiteral("%1: %2").arg(dir, systemReason(error)), why);
+        return fail(QStringLiteral("%1: %2").arg(dir, SystemError::words(error)), why);
     }
     if (S_ISLNK(st.st_mode))
         return fail(QStringLiteral("%1 is a symbolic link").arg(dir), why);
@@ -83,18 +78,7 @@ QString RuntimeDirectory::temporaryPath(QString* why)
         return temp;
     const QString named = qEnvironmentVariable("TMPDIR");
     const QString folder = named.isEmpty() ? QStringLiteral("/tmp") : named;
-    QString what;
-    switch (FileKind::of(folder, &what)) {
-    case FileKind::Missing:
-        what = QStringLiteral("does not exist");
-        break;
-    case FileKind::Regular:
-        what = QStringLiteral("is a regular file");
-        break;
-    case FileKind::Other:
-        what = QStringLiteral("is ") + what;
-        break;
-    }
+    const QString what = FileKind::standing(folder);
     fail(named.isEmpty() ? QStringLiteral("No temporary folder: %1 %2").arg(folder, what)
                          : QStringLiteral("$TMPDIR names no folder: %1 %2").arg(folder, what),
          why);
@@ -142,7 +126,7 @@ QString RuntimeDirectory::path(QString* why)
     // or repaired, and a link is refused, so nothing planted there is used.
     if (::mkdir(QFile::encodeName(fallback).constData(), 0700) != 0 && errno != EEXIST) {
         const int error = errno;
-        fail(QStringLiteral("Cannot create %1: %2").arg(fallback, systemReason(error)), why);
+        fail(QStringLiteral("Cannot create %1: %2").arg(fallback, SystemError::words(error)), why);
         return QString();
     }
     if (!isPrivate(fallback, false, &reason)) {

@@ -1,4 +1,5 @@
 #include "platform/SettingsFile.h"
+#include "platform/SystemError.h"
 #include "platform/FileKind.h"
 #include "platform/FolderSpace.h"
 #include "platform/ProgramGlobals.h"
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -93,11 +93,6 @@ void waitPastTimeStamp(const QString& path)
             return;
         QThread::usleep(500);
     }
-}
-
-QString systemWords(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // The scratch folders of a store lie beside the settings file, under a
@@ -358,7 +353,7 @@ bool writeSettings(const QString& path, const QList<SettingsFile::Entry>& values
     const int mark = ::open(QFile::encodeName(scratch.filePath(ScratchMark)).constData(),
                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (mark < 0)
-        return fail(QStringLiteral("no copy can be made in %1: %2").arg(folder, systemWords(errno)));
+        return fail(QStringLiteral("no copy can be made in %1: %2").arg(folder, SystemError::words(errno)));
     ::close(mark);
     const QString copy = scratch.filePath(QStringLiteral("settings.ini"));
     if (!text.isEmpty() && !WholeFileWriter::write(copy, text, &reason))

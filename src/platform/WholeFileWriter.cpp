@@ -1,4 +1,5 @@
 #include "platform/WholeFileWriter.h"
+#include "platform/SystemError.h"
 #include "platform/FileKind.h"
 
 #include <QFile>
@@ -6,7 +7,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
@@ -27,14 +27,9 @@ bool fail(QString* why, const QString& reason)
     return false;
 }
 
-QString systemWords(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 QString failedWhile(int error, const char* what)
 {
-    return QStringLiteral("%1 while %2").arg(systemWords(error), QLatin1String(what));
+    return QStringLiteral("%1 while %2").arg(SystemError::words(error), QLatin1String(what));
 }
 
 QString notRegular(mode_t mode)
@@ -241,14 +236,14 @@ bool replaceWhole(const QByteArray& finalName, const struct stat* old, const QBy
     const int folder = openRetrying(folderOf(finalName).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return fail(why, QStringLiteral("the new file is in place, but its folder cannot be synced: %1")
-                             .arg(systemWords(errno)));
+                             .arg(SystemError::words(errno)));
     // EINVAL: a file system that has nothing to sync for a folder.
     const bool synced = syncRetrying(folder) || errno == EINVAL;
     error = errno;
     ::close(folder);
     if (!synced)
         return fail(why, QStringLiteral("the new file is in place, but its folder cannot be synced: %1")
-                             .arg(systemWords(error)));
+                             .arg(SystemError::words(error)));
     return true;
 }
 
@@ -295,7 +290,7 @@ StreamResult streamInto(const QByteArray& name, const QByteArray& data, QString*
     const int fd = openRetrying(name.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENXIO)
-            fail(why, QStringLiteral("nothing reads from it (%1)").arg(systemWords(ENXIO)));
+            fail(why, QStringLiteral("nothing reads from it (%1)").arg(SystemError::words(ENXIO)));
         else
             fail(why, failedWhile(errno, "opening"));
         return StreamResult::Failed;
@@ -347,7 +342,7 @@ bool WholeFileWriter::write(const QString& path, const QByteArray& data, QString
     case Probe::Other:
         return fail(why, notRegular(p.st.st_mode));
     case Probe::Failed:
-        return fail(why, systemWords(p.error));
+        return fail(why, SystemError::words(p.error));
     case Probe::Regular:
         break;
     }

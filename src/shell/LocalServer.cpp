@@ -1,7 +1,7 @@
 #include "shell/LocalServer.h"
+#include "platform/SystemError.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,7 +64,7 @@ bool clearSocketPath(const QString& path, QString* why)
         const int error = errno;
         if (error == ENOENT)
             return true;
-        *why = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+        *why = QStringLiteral("%1: %2").arg(path, SystemError::words(error));
         return false;
     }
     if (!S_ISSOCK(st.st_mode)) {
@@ -87,45 +86,21 @@ bool clearSocketPath(const QString& path, QString* why)
     }
     if (::unlink(native.constData()) != 0 && errno != ENOENT) {
         const int error = errno;
-        *why = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+        *why = QStringLiteral("%1: %2").arg(path, SystemError::words(error));
         return false;
     }
     return true;
 }
 
-// Why no socket can be made at path when the server gives no reason a user
-// can act on: what is wrong with the socket's folder, named with the variable
-// that chose it, or else what the server says.
+// Why no socket can be made at path. The server says only "Name error" when
+// its folder has gone (or something else stands there): what stands there is
+// said then; otherwise the server's own words.
 QString listenTrouble(const QString& path, const QString& serverSays)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    QString place = folder;
-    for (const char* variable : {"TMPDIR", "XDG_RUNTIME_DIR"}) {
-        const QString named = qEnvironmentVariable(variable);
-        if (!named.isEmpty() && QDir::cleanPath(named) == folder) {
-            place = QStringLiteral("%1 (named by $%2)").arg(folder, QLatin1String(variable));
-            break;
-        }
-    }
-    const QByteArray native = QFile::encodeName(folder);
-    struct stat st;
-    if (::stat(native.constData(), &st) != 0) {
-        const int error = errno;
-        return error == ENOENT
-                   ? QStringLiteral("no folder for the socket %1: %2 does not exist").arg(path, place)
-                   : QStringLiteral("no folder for the socket %1: %2: %3")
-                         .arg(path, place, QString::fromLocal8Bit(std::strerror(error)));
-    }
-    if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("no folder for the socket %1: %2 is %3, not a directory")
-            .arg(path, place, FileKind::kindName(st.st_mode));
-    if (::access(native.constData(), W_OK | X_OK) != 0) {
-        const int error = errno;
-        return QStringLiteral("the socket %1 cannot be made in %2: %3")
-            .arg(path, place, QString::fromLocal8Bit(std::strerror(error)));
-    }
-    return serverSays.isEmpty() ? QStringLiteral("the socket %1 cannot be made").arg(path)
-                                : QStringLiteral("%1: %2").arg(path, serverSays);
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("no folder for the socket %1: %2 %3").arg(path, folder, FileKind::standing(folder));
+    return QStringLiteral("%1: %2").arg(path, serverSays);
 }
 
 QString textUpToNul(const QByteArray& bytes)
